@@ -1,0 +1,55 @@
+#pragma once
+// The records that travel from the relay to the window. A NewsItem or QuoteItem is
+// the JSON object the relay sent, kept whole; readers take fields by name with the
+// defaults below.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.h"
+
+namespace ostrel::feed {
+
+using NewsItem = Json;
+using QuoteItem = Json;
+
+// A language-neutral status from the stream thread: a message key and its values.
+struct StatusMessage {
+    std::string key;
+    Json vars;  // object of placeholder values, or null when there are none
+};
+
+// One entry of the event queue.
+struct FeedEvent {
+    std::string type;
+    Json data;                         // null when the kind carries no payload
+    std::optional<StatusMessage> msg;  // only in events of type "status"
+};
+
+// The item's hash as received ("" when absent or not text).
+std::string news_hash(const NewsItem& item);
+// The hash with surrounding blanks removed, as used in article and share addresses.
+std::string news_hash_trimmed(const NewsItem& item);
+
+// "negativo", "positivo" or "neutro": the item's sentiment compared without regard to
+// case; any other word, or none, is "neutro".
+std::string sentiment_of(const NewsItem& item);
+
+// Reads a whole number the way impact scores are read: a JSON number (fractions
+// truncated toward zero), or text holding a base-10 whole number; absent, null and
+// empty text give 0; anything else gives nullopt.
+std::optional<long long> whole_number_of(const Json& value);
+
+// The item's impact; a value that does not read as a whole number counts as 0.
+int impact_of(const NewsItem& item);
+
+// The item's topic tag ids: a list of strings, or one comma-separated string (blanks
+// around each id removed, empty ids dropped). Any other type gives no tags.
+std::vector<std::string> tags_of(const NewsItem& item);
+
+// FeedEvent helpers.
+FeedEvent make_event(std::string type, Json data = nullptr);
+FeedEvent make_status_event(StatusMessage msg);
+
+}  // namespace ostrel::feed

@@ -1,0 +1,21 @@
+#pragma once
+// Small text helpers shared by every layer.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Removes ASCII white space (blank, tab, CR, LF, VT, FF) from both ends.
+std::string_view trim(std::string_view text);
+
+// Reads a base-10 whole number with optional surrounding blanks and one sign;
+// nullopt for anything else (empty text, letters, fractions, overflow).
+std::optional<long long> parse_whole_number(std::string_view text);
+
+// ASCII lower-casing.
+std::string ascii_lower(std::string_view text);
+
+bool starts_with(std::string_view text, std::string_view prefix);
+
+}  // namespace ostrel
