@@ -17,4 +17,4 @@ for target in build-fuzz/fuzz/*_fuzz; do
   rm -rf "$work" "$work.log"
   ran=$((ran + 1))
 done
-echo "$ran passed, 0 failed: fuzz targets"
+echo "fuzz: $ran passed, 0 failed"
