@@ -108,7 +108,7 @@ std::string t(std::string_view key, const Vars& vars) {
     return filled ? *filled : text;
 }
 
-std::string t(std::string_view key, const Json& vars) {
+std::string t_json(std::string_view key, const Json& vars) {
     Vars list;
     if (vars.is_object()) {
         for (const auto& [name, value] : vars.items()) list.emplace_back(name, text_of(value));

@@ -25,7 +25,7 @@ using Vars = std::vector<std::pair<std::string, std::string>>;
 // a brace is unpaired, the text is returned unfilled.
 std::string t(std::string_view key, const Vars& vars = {});
 // The same with the values of a JSON object (a StatusMessage's vars).
-std::string t(std::string_view key, const Json& vars);
+std::string t_json(std::string_view key, const Json& vars);
 
 // Makes `code` active when it is "pt", "en" or "es", else "pt"; returns the active code.
 std::string set_language(std::string_view code);

@@ -1,0 +1,61 @@
+#include "app/app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QWidget>
+
+#include "app/ui_thread.h"
+#include "i18n/i18n.h"
+#include "storage/applog.h"
+#include "storage/paths.h"
+#include "util/text.h"
+
+namespace ostrel {
+
+App::App(std::string config_path, Timing timing) : timing_(timing), conf_(std::move(config_path)) {
+    // Configuration and queue exist from the members' construction.
+    theme_ = themes::normalize(field_text(conf_.snapshot(), "theme"));
+    colors_ = &themes::palette(theme_);
+
+    std::string configured = field_text(conf_.snapshot(), "language");
+    lang_ = i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
+
+    root_ = new QWidget();
+    root_->setAttribute(Qt::WA_DeleteOnClose);
+    applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", OSTREL_APP_VERSION);
+    root_->setWindowTitle(QStringLiteral("Ostrel"));
+    root_->resize(900, 620);
+    root_->setMinimumSize(700, 480);
+    _set_window_icon();
+
+    _build_ui();
+    _apply_theme();
+
+    std::string token(trim(field_text(conf_.snapshot(), "token")));
+    if (token.empty()) {
+        w_.lbl_status->setText(QString::fromStdString(i18n::t("status.no_token")));
+    }
+
+    ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
+    ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
+}
+
+App::~App() {
+    delete root_.data();
+}
+
+int App::run() {
+    root_->show();
+    return QApplication::exec();
+}
+
+void App::_set_window_icon() {
+    QString path = QString::fromStdString(paths::bundle_dir() + "/ostrel-icon.ico");
+    if (!QFile::exists(path)) return;
+    QIcon icon(path);
+    if (!icon.isNull()) root_->setWindowIcon(icon);
+}
+
+}  // namespace ostrel

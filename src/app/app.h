@@ -1,0 +1,171 @@
+#pragma once
+// The one application object: owns the window, the configuration, the event queue and
+// all per-run state. Only the UI thread touches it, except the sign-in fields, which
+// the sign-in workers write under `signin_mutex_`. Its operations live in the folder
+// of their feature (the pump in app/pump.cpp, the window in app/main_window.cpp, ...).
+#include <QObject>
+#include <QPointer>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/event_queue.h"
+#include "app/themes.h"
+#include "relay/records.h"
+#include "storage/config.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+namespace ostrel::ui {
+class ClickLabel;
+}
+
+namespace ostrel {
+
+// Timing of the UI timers (milliseconds); tests may shorten them.
+struct AppTiming {
+    int poll_ms = 200;
+    int clock_first_ms = 1000;
+};
+
+class App : public QObject {
+public:
+    using Timing = AppTiming;
+
+    // Runs the start-up sequence. `config_path` defaults to config.json in the data
+    // directory.
+    explicit App(std::string config_path = config::default_path(), Timing timing = {});
+    ~App() override;
+
+    // Enters the UI loop; returns when the main window has been closed.
+    int run();
+
+    // ---- event queue and dispatch
+    void _poll_queue();
+    void _poll_once();  // one pass of the pump, without re-arming
+    void _render_feed_status(const feed::FeedEvent& event);
+    void _set_conn_status(const std::string& msg, const std::string& kind);
+
+    // ---- main window, themes and toolbar
+    void _build_ui();
+    void _apply_theme();
+    void _configure_feed_tags();
+    void _toggle_alarm();
+    void _update_alarm_btn();
+    void _toggle_voice();
+    void _update_voice_btn();
+    void _toggle_theme();
+    void _on_impact_change();
+    void _toggle_log_text();
+    void _update_log_text_btn();
+    void _toggle_log_excel();
+    void _update_log_excel_btn();
+    void _tick_clock();
+    void _set_window_icon();
+
+    // ---- language
+    void _on_lang_change(const std::string& code);
+
+    // ---- feed (drawing lands with the feed view)
+    void _insert_news(const feed::NewsItem& item, bool silent);
+
+    // Accessors for the parts of the client that are not App operations, and tests.
+    EventQueue& queue() { return queue_; }
+    config::Store& conf() { return conf_; }
+    QWidget* root() const { return root_; }
+    const std::string& lang() const { return lang_; }
+    const std::string& theme() const { return theme_; }
+    const themes::Palette& colors() const { return *colors_; }
+
+    // Widget handles of the main window.
+    struct Widgets {
+        QFrame* header = nullptr;
+        QLabel* title = nullptr;
+        QLabel* lbl_status = nullptr;
+        QFrame* controls = nullptr;
+        QLabel* lbl_impact = nullptr;
+        QLineEdit* impact_entry = nullptr;
+        QPushButton* btn_alarm = nullptr;
+        QPushButton* btn_voice = nullptr;
+        QPushButton* btn_topics = nullptr;
+        QPushButton* btn_filters = nullptr;
+        QComboBox* opt_lang = nullptr;
+        QPushButton* btn_theme = nullptr;
+        QPushButton* btn_clear = nullptr;
+        QFrame* banner = nullptr;
+        QLabel* banner_label = nullptr;
+        QPushButton* btn_update_dismiss = nullptr;
+        QPushButton* btn_update_dl = nullptr;
+        QFrame* notice_box = nullptr;
+        QFrame* holiday_box = nullptr;
+        QFrame* weekend_box = nullptr;
+        QLabel* weekend_label = nullptr;
+        QPushButton* btn_weekend_dismiss = nullptr;
+        QFrame* search_bar = nullptr;
+        QLineEdit* search_entry = nullptr;
+        QPushButton* btn_search = nullptr;
+        QLabel* search_help = nullptr;
+        QFrame* feed_frame = nullptr;
+        QTextEdit* feed = nullptr;
+        QFrame* statusbar = nullptr;
+        QLabel* lbl_token_info = nullptr;
+        QLabel* lbl_clock = nullptr;
+        QLabel* lbl_version = nullptr;
+        QLabel* lbl_count = nullptr;
+        ui::ClickLabel* lbl_log_text = nullptr;
+        ui::ClickLabel* lbl_log_excel = nullptr;
+    };
+    const Widgets& widgets() const { return w_; }
+
+    // The persisted switches of the toolbar and status bar.
+    struct Switches {
+        bool alarm = true;
+        bool voice = false;
+        bool log_text = true;
+        bool log_excel = true;
+    };
+    const Switches& switches() const { return switches_; }
+
+    // Per-run feed state.
+    static constexpr size_t SEEN_CAP = 5000;
+    struct FeedState {
+        int news_count = 0;
+        std::unordered_set<std::string> seen_hashes;
+        std::deque<std::string> seen_order;
+    };
+    const FeedState& feed_state() const { return feed_; }
+
+    // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
+    static int clock_rearm_delay(int ms_into_second);
+
+private:
+    void route(const feed::FeedEvent& event);
+    void news_path(const feed::FeedEvent& event);
+    bool remember_hash(const std::string& hash);
+    int impact_threshold() const;
+    void relabel_texts();
+    void save_switch(const char* key, bool value);
+
+    Timing timing_;
+    config::Store conf_;
+    EventQueue queue_;
+    FeedState feed_;
+
+    std::string theme_ = "light";
+    const themes::Palette* colors_ = nullptr;
+    std::string lang_ = "pt";
+    Switches switches_;
+
+    QPointer<QWidget> root_;
+    Widgets w_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,24 @@
+#pragma once
+// The one channel from worker threads to the UI thread: an unbounded FIFO of
+// FeedEvents. Any thread may put (never blocks, never drops); only the UI thread takes.
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "relay/records.h"
+
+namespace ostrel {
+
+class EventQueue {
+public:
+    void put(feed::FeedEvent event);
+    // The oldest event, or nothing when the queue is empty; never waits.
+    std::optional<feed::FeedEvent> try_take();
+    size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<feed::FeedEvent> events_;
+};
+
+}  // namespace ostrel

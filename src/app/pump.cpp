@@ -1,0 +1,84 @@
+// The event pump: drains the queue every 200 ms on the UI thread and routes each
+// event; the news path (de-duplication, threshold, gates, journal); status rendering.
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include "app/app.h"
+#include "app/ui_thread.h"
+#include "app/widgets.h"
+#include "i18n/i18n.h"
+#include "util/text.h"
+
+namespace ostrel {
+
+void App::_poll_queue() {
+    // An error in one event abandons the rest of the pass (logged by the guard); the
+    // events still queued wait for the next pass, which is always armed.
+    ui::guard([this] { _poll_once(); });
+    ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
+}
+
+void App::_poll_once() {
+    while (auto event = queue_.try_take()) route(*event);
+}
+
+void App::route(const feed::FeedEvent& event) {
+    const std::string& type = event.type;
+    if (type == "news" || type == "news_boot") {
+        news_path(event);
+    } else if (type == "status") {
+        _render_feed_status(event);
+    } else if (type == "boot_done") {
+        w_.feed->verticalScrollBar()->setValue(w_.feed->verticalScrollBar()->maximum());
+    }
+    // Other kinds are handled by the features that own them; unknown kinds are ignored.
+}
+
+bool App::remember_hash(const std::string& hash) {
+    if (hash.empty()) return true;
+    if (feed_.seen_hashes.count(hash) != 0) return false;
+    feed_.seen_hashes.insert(hash);
+    feed_.seen_order.push_back(hash);
+    if (feed_.seen_hashes.size() > SEEN_CAP) {
+        feed_.seen_hashes.erase(feed_.seen_order.front());
+        feed_.seen_order.pop_front();
+    }
+    return true;
+}
+
+int App::impact_threshold() const {
+    auto value = parse_whole_number(ui::ss(w_.impact_entry->text())).value_or(0);
+    return static_cast<int>(std::clamp(value, -1'000'000LL, 1'000'000LL));
+}
+
+void App::news_path(const feed::FeedEvent& event) {
+    static const Json empty_record = Json::object();
+    const feed::NewsItem& item = event.data.is_null() ? empty_record : event.data;
+    if (!item.is_object()) return;  // a data line whose JSON is not a record
+    if (!remember_hash(feed::news_hash(item))) return;
+    const bool silent = event.type == "news_boot";
+    if (feed::impact_of(item) >= impact_threshold()) {
+        _insert_news(item, silent);
+    }
+}
+
+void App::_render_feed_status(const feed::FeedEvent& event) {
+    if (event.msg) {
+        const auto& msg = *event.msg;
+        _set_conn_status(i18n::t_json(msg.key, msg.vars), msg.key == "status.connected" ? "connected" : "");
+    } else {
+        _set_conn_status(text_of(event.data), "");
+    }
+}
+
+void App::_set_conn_status(const std::string& msg, const std::string& kind) {
+    w_.lbl_status->setText(ui::qs(msg));
+    std::string fg = kind == "connected" ? themes::CONNECTED_FG
+                     : kind == "expired" ? themes::EXPIRED_FG
+                                         : colors_->fg_dim;
+    ui::set_colors(w_.lbl_status, fg, colors_->header_bg);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,28 @@
+#pragma once
+// The UI thread's scheduler and the guard around every UI callback.
+//
+// Qt does not carry exceptions through its event loop, so every timer, scheduled
+// closure and slot of the client runs inside guard(): an escaping error is logged on
+// the root logger as "Exceção em callback Qt" with its details, and the loop goes on.
+#include <QObject>
+#include <functional>
+
+namespace ostrel::ui {
+
+// Runs `fn`, logging any error that escapes it. Returns whether it completed.
+bool guard(const std::function<void()>& fn);
+
+// Wraps `fn` so that calling the result runs it under guard().
+std::function<void()> guarded(std::function<void()> fn);
+
+// Runs `fn` on the UI thread after `delay_ms`, from any thread. The closure is dropped
+// when `context` (an object living on the UI thread) is destroyed first.
+void post(QObject* context, std::function<void()> fn, int delay_ms = 0);
+
+// True on the thread that runs the Qt event loop.
+bool on_ui_thread();
+
+// Debug-build check that UI code runs on the UI thread.
+void assert_ui_thread();
+
+}  // namespace ostrel::ui
