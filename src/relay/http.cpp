@@ -1,0 +1,237 @@
+#include "relay/http.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace ostrel::http {
+
+namespace {
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A header value never carries a line break into the request.
+std::string clean_value(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c != '\r' && c != '\n' && c != '\0') out += c;
+    }
+    return out;
+}
+
+// curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
+std::string header_line(const std::string& name, const std::string& value) {
+    std::string clean = clean_value(value);
+    bool blank = clean.find_first_not_of(" \t") == std::string::npos;
+    return blank ? name + ";" : name + ": " + clean;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* stop = static_cast<const std::atomic<bool>*>(user);
+    return stop != nullptr && stop->load() ? 1 : 0;
+}
+
+std::string kind_of(CURLcode code) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return "timeout";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return "connection";
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2_STREAM: return "transfer";
+        case CURLE_ABORTED_BY_CALLBACK: return "stopped";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION: return "tls";
+        default: return "error";
+    }
+}
+
+// One prepared easy handle with its header list.
+class Call {
+public:
+    explicit Call(const Request& request) : handle_(curl_easy_init()) {
+        if (!handle_) throw NetworkError("error", "curl_easy_init falhou");
+        CURL* h = handle_.get();
+        url_ = with_query(request.url, request.query);
+        curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connect_limit_s);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.read_limit_s);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.stop);
+
+        append("Expect:");  // no 100-continue round trip for JSON bodies
+        for (const auto& [name, value] : request.headers) append(header_line(name, value));
+        if (request.json_body) {
+            body_ = request.json_body->dump();
+            append("Content-Type: application/json");
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+            curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body_.c_str());
+        }
+        if (request.method == "POST" && !request.json_body) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        } else if (request.method != "GET" && request.method != "POST") {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
+    }
+
+    CURL* handle() const { return handle_.get(); }
+
+    long status() const {
+        long code = 0;
+        curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    [[noreturn]] void fail(CURLcode code) const {
+        std::string detail = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
+        throw NetworkError(kind_of(code), detail);
+    }
+
+private:
+    void append(const std::string& line) {
+        curl_slist* list = curl_slist_append(headers_.get(), line.c_str());
+        if (list == nullptr) throw NetworkError("error", "curl_slist_append falhou");
+        headers_.release();
+        headers_.reset(list);
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> handle_;
+    std::unique_ptr<curl_slist, SlistDeleter> headers_;
+    std::string url_;
+    std::string body_;
+    char error_[CURL_ERROR_SIZE] = {};
+};
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+struct StreamState {
+    const StreamCallbacks* callbacks = nullptr;
+    const Call* call = nullptr;
+    bool opened = false;
+    bool declined = false;
+    long status = 0;
+    std::exception_ptr error;
+};
+
+size_t forward(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<StreamState*>(user);
+    size_t length = size * count;
+    try {
+        if (!state->opened) {
+            state->opened = true;
+            state->status = state->call->status();
+            if (state->callbacks->on_open && !state->callbacks->on_open(state->status)) {
+                state->declined = true;
+                return 0;
+            }
+        }
+        if (state->callbacks->on_bytes) state->callbacks->on_bytes(std::string_view(data, length));
+        return length;
+    } catch (...) {
+        state->error = std::current_exception();
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::string url_encode(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string with_query(const std::string& url, const Query& query) {
+    std::string out = url;
+    char separator = '?';
+    for (const auto& [name, value] : query) {
+        out += separator;
+        out += url_encode(name);
+        out += '=';
+        out += url_encode(value);
+        separator = '&';
+    }
+    return out;
+}
+
+Response perform(const Request& request) {
+    global_init();
+    Call call(request);
+    Response response;
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &response.body);
+    CURLcode code = curl_easy_perform(call.handle());
+    if (code != CURLE_OK) call.fail(code);
+    response.status = call.status();
+    return response;
+}
+
+Json parse_body(const Response& response) {
+    auto parsed = parse_json(response.body);
+    if (!parsed) throw ProtocolError("resposta não é JSON");
+    return std::move(*parsed);
+}
+
+long stream(const Request& request, const StreamCallbacks& callbacks) {
+    global_init();
+    Call call(request);
+    StreamState state;
+    state.callbacks = &callbacks;
+    state.call = &call;
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &forward);
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &state);
+    CURLcode code = curl_easy_perform(call.handle());
+    if (state.error) std::rethrow_exception(state.error);
+    if (state.declined) return state.status;
+    if (code != CURLE_OK) call.fail(code);
+    if (!state.opened) {
+        state.status = call.status();
+        if (callbacks.on_open) callbacks.on_open(state.status);
+    }
+    return state.status;
+}
+
+}  // namespace ostrel::http

@@ -1,0 +1,82 @@
+#pragma once
+// Blocking HTTP calls on libcurl, for worker threads. Every request has a connect limit
+// and a read limit ("no byte for N seconds", never a whole-transfer timeout), follows
+// redirects over http and https only, and verifies TLS peers. Nothing here logs: the
+// callers decide what a failure means, and no header value ever reaches the log.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/json.h"
+
+namespace ostrel::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    std::string method = "GET";
+    std::string url;               // base URL + path, without the query
+    Query query;                   // appended URL-encoded
+    Headers headers;               // sent as given; an empty value is sent empty
+    std::optional<Json> json_body;  // sent with the JSON content type
+    long connect_limit_s = 10;
+    long read_limit_s = 10;
+    const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
+};
+
+struct Response {
+    long status = 0;
+    std::string body;
+};
+
+// A request that produced no HTTP reply, or whose transfer broke: connection refused,
+// a limit passed, a broken transfer. `kind()` is a short name for logs.
+class NetworkError : public std::runtime_error {
+public:
+    NetworkError(std::string kind, const std::string& what)
+        : std::runtime_error(what), kind_(std::move(kind)) {}
+    const std::string& kind() const { return kind_; }
+
+private:
+    std::string kind_;
+};
+
+// A reply that is not what the caller expects (not JSON, wrong shape). The message
+// never quotes the reply's bytes.
+class ProtocolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Percent-encodes every byte outside the unreserved set (RFC 3986).
+std::string url_encode(std::string_view text);
+
+// `url` followed by "?" and the encoded pairs joined by "&" (nothing when empty).
+std::string with_query(const std::string& url, const Query& query);
+
+// Performs the request and returns the final reply, whatever its status.
+// Throws NetworkError when no complete reply arrives.
+Response perform(const Request& request);
+
+// The body of `response` parsed as JSON; throws ProtocolError when it is not JSON.
+Json parse_body(const Response& response);
+
+// A streamed request. `on_open` is called once with the final status before any body
+// byte is handed on; when it returns false the transfer stops there. `on_bytes`
+// receives each chunk of the body as it arrives, on the calling thread. Returns the
+// final status when the relay ends the reply normally (or `on_open` declined). Throws
+// NetworkError when the transfer fails or the request's `stop` becomes true, and
+// rethrows whatever a callback throws.
+struct StreamCallbacks {
+    std::function<bool(long status)> on_open;
+    std::function<void(std::string_view bytes)> on_bytes;
+};
+long stream(const Request& request, const StreamCallbacks& callbacks);
+
+}  // namespace ostrel::http

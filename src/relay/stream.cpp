@@ -1,0 +1,239 @@
+#include "relay/stream.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include "relay/http.h"
+#include "relay/relay_api.h"
+#include "relay/sse.h"
+#include "storage/applog.h"
+#include "util/daemon.h"
+
+namespace ostrel::feed {
+
+namespace {
+
+constexpr const char* LOGGER = "ostrel.client.feed";
+
+double random_jitter() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::uniform_real_distribution<double> u(-JITTER, JITTER);
+    return u(engine);
+}
+
+StatusMessage status(const char* key, Json vars = nullptr) { return StatusMessage{key, std::move(vars)}; }
+
+// Everything the thread holds for its life; nothing of it is shared.
+class StreamThread {
+public:
+    StreamThread(std::string relay_host, http::Headers headers, EventCallback on_event,
+                 StatusCallback on_status, StreamOptions options, std::shared_ptr<StreamHandle> handle)
+        : relay_host_(std::move(relay_host)),
+          headers_(std::move(headers)),
+          on_event_(std::move(on_event)),
+          on_status_(std::move(on_status)),
+          options_(std::move(options)),
+          handle_(std::move(handle)),
+          backoff_(options_.backoff_base_s) {}
+
+    void run() {
+        if (!boot()) return;
+        on_status_(status("status.connecting"));
+        backoff_ = options_.backoff_base_s;
+        while (!handle_->stop_requested()) {
+            try {
+                if (!pass()) return;
+            } catch (...) {
+                if (handle_->stop_requested()) return;
+                applog::log_exception(LOGGER, spdlog::level::err, "erro inesperado no loop do feed — reconectando",
+                                      std::current_exception());
+                on_status_(status("status.internal_error"));
+                sleep(with_jitter(options_.backoff_base_s, options_.jitter));
+            }
+        }
+    }
+
+private:
+    enum class Outcome { ended, reconnect };
+
+    http::Request request(const char* path, http::Query query, long read_limit_s) const {
+        http::Request r;
+        r.url = relay_host_ + path;
+        r.query = std::move(query);
+        r.headers = headers_;
+        r.connect_limit_s = options_.connect_limit_s;
+        r.read_limit_s = read_limit_s;
+        r.stop = &handle_->stop_flag();
+        return r;
+    }
+
+    // Returns false when the relay refused the credential.
+    bool boot() {
+        try {
+            auto response = http::perform(
+                request("/api/news", {{"limit", std::to_string(BOOT_LIMIT)}}, options_.load_read_limit_s));
+            if (response.status == 401) {
+                on_event_(make_event("token_expired"));
+                return false;
+            }
+            if (response.status >= 400) return true;
+            Json items = http::parse_body(response);
+            if (!items.is_array()) throw http::ProtocolError("boot: resposta não é uma lista");
+            for (auto it = items.rbegin(); it != items.rend(); ++it) on_event_(make_event("news_boot", *it));
+            on_event_(make_event("boot_done"));
+            if (!items.empty()) last_id_ = newest_ts(items.front());
+            applog::get(LOGGER)->info("boot: {} notícias carregadas", items.size());
+        } catch (...) {
+            applog::log_exception(LOGGER, spdlog::level::warn, "boot /api/news falhou — seguindo para o stream",
+                                  std::current_exception());
+        }
+        return true;
+    }
+
+    static std::string newest_ts(const Json& item) {
+        if (item.is_object()) {
+            auto ts = item.find("ts");
+            if (ts != item.end() && ts->is_string() && !ts->get_ref<const std::string&>().empty()) {
+                return ts->get<std::string>();
+            }
+        }
+        throw http::ProtocolError("boot: notícia mais recente sem ts");
+    }
+
+    // One pass of the connection loop; false when the thread ends.
+    bool pass() {
+        if (last_id_) gap_load(*last_id_);
+        if (read_stream() == Outcome::ended) return false;
+        if (handle_->stop_requested()) return false;
+        on_status_(status("status.reconnecting", Json{{"s", backoff_}}));
+        sleep(with_jitter(backoff_, options_.jitter));
+        backoff_ = std::min(backoff_ * 2, options_.backoff_cap_s);
+        return true;
+    }
+
+    void gap_load(const std::string& since) {
+        Json items;
+        try {
+            auto response = http::perform(request("/api/news", {{"since", since}}, options_.load_read_limit_s));
+            if (response.status >= 400) return;
+            items = http::parse_body(response);
+            if (!items.is_array()) throw http::ProtocolError("gap: resposta não é uma lista");
+        } catch (const std::runtime_error&) {
+            applog::log_exception(LOGGER, spdlog::level::debug, "gap recovery falhou", std::current_exception());
+            return;
+        }
+        for (auto& item : items) on_event_(make_event("news", std::move(item)));
+        if (!items.empty()) applog::get(LOGGER)->info("gap recovery: {} notícias recuperadas", items.size());
+    }
+
+    Outcome read_stream() {
+        bool refused = false;
+        SseParser parser([this](FeedEvent event) { on_event_(std::move(event)); },
+                         [this](std::string id) {
+                             if (!id.empty()) last_id_ = std::move(id);
+                         });
+        http::StreamCallbacks callbacks;
+        callbacks.on_open = [&](long code) {
+            if (code == 401) {
+                refused = true;
+                return false;
+            }
+            if (code >= 400) return false;
+            on_status_(status("status.connected"));
+            applog::get(LOGGER)->info("feed conectado ({})", relay_host_);
+            backoff_ = options_.backoff_base_s;
+            return true;
+        };
+        callbacks.on_bytes = [&parser](std::string_view bytes) { parser.feed(bytes); };
+        try {
+            long code = http::stream(request("/api/stream", {}, options_.read_limit_s), callbacks);
+            if (refused) {
+                applog::get(LOGGER)->warn("stream 401 — token/sessão expirado");
+                on_event_(make_event("token_expired"));
+                return Outcome::ended;
+            }
+            if (code < 400) parser.finish();
+        } catch (const http::NetworkError& error) {
+            if (handle_->stop_requested()) return Outcome::ended;
+            applog::get(LOGGER)->info("stream desconectado ({}) — reconectando em {}s", error.kind(), backoff_);
+        }
+        return Outcome::reconnect;
+    }
+
+    void sleep(double seconds) {
+        if (options_.sleep) {
+            options_.sleep(seconds);
+        } else {
+            handle_->sleep_for(seconds);
+        }
+    }
+
+    std::string relay_host_;
+    http::Headers headers_;
+    EventCallback on_event_;
+    StatusCallback on_status_;
+    StreamOptions options_;
+    std::shared_ptr<StreamHandle> handle_;
+    std::optional<std::string> last_id_;
+    int backoff_;
+};
+
+}  // namespace
+
+double with_jitter(double seconds, const std::function<double()>& jitter) {
+    double u = jitter ? jitter() : random_jitter();
+    return seconds * (1.0 + std::clamp(u, -JITTER, JITTER));
+}
+
+void StreamHandle::stop() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+}
+
+bool StreamHandle::finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+bool StreamHandle::wait_finished(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return finished_; });
+}
+
+void StreamHandle::sleep_for(double seconds) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_.load(); });
+}
+
+void StreamHandle::mark_finished() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
+                                    const std::string& device_id, EventCallback on_event,
+                                    StatusCallback on_status, const std::string& jwt) {
+    return start(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, StreamOptions{});
+}
+
+std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
+                                    const std::string& device_id, EventCallback on_event,
+                                    StatusCallback on_status, const std::string& jwt, StreamOptions options) {
+    auto handle = std::make_shared<StreamHandle>();
+    auto thread = std::make_shared<StreamThread>(
+        relay_host, relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::always, true),
+        std::move(on_event), std::move(on_status), std::move(options), handle);
+    spawn_daemon("feed-stream", [thread, handle] {
+        struct Finish {
+            StreamHandle& h;
+            ~Finish() { h.mark_finished(); }
+        } finish{*handle};
+        thread->run();
+    });
+    return handle;
+}
+
+}  // namespace ostrel::feed
