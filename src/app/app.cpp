@@ -32,6 +32,7 @@ App::App(std::string config_path, Timing timing) : timing_(timing), conf_(std::m
 
     _build_ui();
     _apply_theme();
+    register_core_handlers();
 
     std::string token(trim(field_text(conf_.snapshot(), "token")));
     if (token.empty()) {

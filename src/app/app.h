@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <deque>
+#include <functional>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -49,6 +51,9 @@ public:
     int run();
 
     // ---- event queue and dispatch
+    // The routing table: each event kind to the handler of the feature that owns it.
+    using EventHandler = std::function<void(const feed::FeedEvent&)>;
+    void on_event(const std::string& type, EventHandler handler);
     void _poll_queue();
     void _poll_once();  // one pass of the pump, without re-arming
     void _render_feed_status(const feed::FeedEvent& event);
@@ -147,7 +152,7 @@ public:
     static int clock_rearm_delay(int ms_into_second);
 
 private:
-    void route(const feed::FeedEvent& event);
+    void register_core_handlers();
     void news_path(const feed::FeedEvent& event);
     bool remember_hash(const std::string& hash);
     int impact_threshold() const;
@@ -157,6 +162,7 @@ private:
     Timing timing_;
     config::Store conf_;
     EventQueue queue_;
+    std::unordered_map<std::string, EventHandler> handlers_;
     FeedState feed_;
 
     std::string theme_ = "light";

@@ -21,19 +21,23 @@ void App::_poll_queue() {
 }
 
 void App::_poll_once() {
-    while (auto event = queue_.try_take()) route(*event);
+    while (auto event = queue_.try_take()) {
+        auto handler = handlers_.find(event->type);
+        if (handler != handlers_.end()) handler->second(*event);  // unknown kinds are ignored
+    }
 }
 
-void App::route(const feed::FeedEvent& event) {
-    const std::string& type = event.type;
-    if (type == "news" || type == "news_boot") {
-        news_path(event);
-    } else if (type == "status") {
-        _render_feed_status(event);
-    } else if (type == "boot_done") {
+void App::on_event(const std::string& type, EventHandler handler) {
+    handlers_[type] = std::move(handler);
+}
+
+void App::register_core_handlers() {
+    on_event("news", [this](const feed::FeedEvent& e) { news_path(e); });
+    on_event("news_boot", [this](const feed::FeedEvent& e) { news_path(e); });
+    on_event("status", [this](const feed::FeedEvent& e) { _render_feed_status(e); });
+    on_event("boot_done", [this](const feed::FeedEvent&) {
         w_.feed->verticalScrollBar()->setValue(w_.feed->verticalScrollBar()->maximum());
-    }
-    // Other kinds are handled by the features that own them; unknown kinds are ignored.
+    });
 }
 
 bool App::remember_hash(const std::string& hash) {

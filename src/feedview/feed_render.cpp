@@ -9,6 +9,7 @@ namespace ostrel {
 
 void App::_insert_news(const feed::NewsItem& item, bool /*silent*/) {
     w_.feed->append(ui::qs(i18n::pick_field(item, "manchete")));
+    ++feed_.news_count;
 }
 
 }  // namespace ostrel

@@ -7,7 +7,7 @@ std::string text_of(const Json& value) {
         case Json::value_t::null: return "";
         case Json::value_t::string: return value.get_ref<const std::string&>();
         case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
-        default: return value.dump();
+        default: return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 }
 

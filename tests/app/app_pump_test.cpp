@@ -1,0 +1,119 @@
+// The event pump on a real App: de-duplication, the threshold read from the entry's
+// text, status rendering, and a pump that survives a failing handler.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "i18n/i18n.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::feed::FeedEvent;
+using ostrel::feed::make_event;
+using ostrel::testing::AppFixture;
+
+namespace {
+
+Json news(const std::string& hash, Json impact = 50) {
+    Json item = {{"manchete", "Petrobras sobe " + hash}, {"impacto", impact}, {"sentimento", "positivo"}};
+    if (!hash.empty()) item["hash"] = hash;
+    return item;
+}
+
+int shown(const App& app) { return app.feed_state().news_count; }
+
+}  // namespace
+
+class AppPumpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ostrel::i18n::set_language("pt"); }
+
+    void aSeenHashIsDroppedAndItemsWithoutHashAlwaysPass() {
+        AppFixture f;
+        App& app = *f.app;
+        app.queue().put(make_event("news_boot", news("h1")));
+        app.queue().put(make_event("news", news("h1")));
+        app.queue().put(make_event("news", news("")));
+        app.queue().put(make_event("news", news("")));
+        app.queue().put(make_event("news", news("  ")));
+        app.queue().put(make_event("news", news("  ")));
+        QTRY_COMPARE_WITH_TIMEOUT(app.queue().size(), size_t{0}, 10000);
+        QCOMPARE(shown(app), 4);
+    }
+
+    void theOldestHashIsForgottenAtTheCap() {
+        AppFixture f;
+        App& app = *f.app;
+        for (int i = 0; i <= 5000; ++i) app.queue().put(make_event("news", news("h" + std::to_string(i))));
+        app._poll_once();
+        QCOMPARE(shown(app), 5001);
+        QCOMPARE(app.feed_state().seen_hashes.size(), App::SEEN_CAP);
+        QCOMPARE(app.feed_state().seen_order.front(), std::string("h1"));
+        app.queue().put(make_event("news", news("h1")));
+        app.queue().put(make_event("news", news("h0")));
+        app._poll_once();
+        QCOMPARE(shown(app), 5002) ;
+    }
+
+    void theThresholdIsTheEntryTextAsTyped_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("impacts");  // JSON list of impacto values
+        QTest::addColumn<int>("expected");
+        QTest::newRow("unconfirmed 150 hides all") << "150" << R"([100, 99, "100"])" << 0;
+        QTest::newRow("letters let all pass") << "abc" << R"([0, null, "", 5])" << 4;
+        QTest::newRow("empty lets all pass") << "" << R"([0, 1])" << 2;
+        QTest::newRow("60 as typed") << " 60 " << R"([59, 60, "80", 60.9, 59.9, "75.5", null])" << 3;
+    }
+    void theThresholdIsTheEntryTextAsTyped() {
+        QFETCH(QString, entry);
+        QFETCH(QString, impacts);
+        QFETCH(int, expected);
+        AppFixture f;
+        App& app = *f.app;
+        app.widgets().impact_entry->setText(entry);
+        int i = 0;
+        for (const auto& impact : Json::parse(impacts.toStdString())) {
+            app.queue().put(make_event("news", news("t" + std::to_string(i++), impact)));
+        }
+        app._poll_once();
+        QCOMPARE(shown(app), expected);
+        QCOMPARE(f.config()["impact_min"], Json(0)) << "typing saves nothing";
+    }
+
+    void aFailingHandlerIsLoggedAndThePumpGoesOn() {
+        AppFixture f;
+        App& app = *f.app;
+        app.on_event("explode", [](const FeedEvent&) { throw std::runtime_error("handler broke"); });
+        app.queue().put(make_event("explode"));
+        app.queue().put(make_event("news", news("after")));
+        app.queue().put(make_event("message", Json{{"x", 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(app), 1, 10000);
+        const std::string log = ostrel::testing::read_file(f.dir.file("ostrel.log"));
+        QVERIFY(log.find("| ERROR   | root | Exceção em callback Qt") != std::string::npos);
+        QVERIFY(log.find("std::runtime_error: handler broke") != std::string::npos);
+        app.queue().put(make_event("news", news("later")));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(app), 2, 10000);
+    }
+
+    void statusColoursFollowTheKey() {
+        AppFixture f;
+        App& app = *f.app;
+        QLabel* label = app.widgets().lbl_status;
+        app.queue().put(ostrel::feed::make_status_event({"status.connected", nullptr}));
+        app._poll_once();
+        QCOMPARE(label->text(), QStringLiteral("● conectado"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#00aa44"));
+        app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 4}}}));
+        app._poll_once();
+        QCOMPARE(label->text(), QStringLiteral("reconectando em 4s…"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#757575"));
+        app._set_conn_status("x", "expired");
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#ff4444"));
+    }
+};
+
+QTEST_MAIN(AppPumpTest)
+#include "app_pump_test.moc"

@@ -1,0 +1,201 @@
+// The main window: switches saved as they change, the impact entry, themes, the
+// language menu and the clock's re-arm rule, on a real offscreen window.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app_fixture.h"
+#include "app/widgets.h"
+#include "i18n/i18n.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::testing::AppFixture;
+using ostrel::testing::click;
+
+namespace {
+
+QString fg_of(QWidget* w) { return w->property("ostrel_fg").toString(); }
+QString bg_of(QWidget* w) { return w->property("ostrel_bg").toString(); }
+
+void confirm_impact(App& app, const QString& text) {
+    QLineEdit* entry = app.widgets().impact_entry;
+    entry->setFocus();
+    entry->setText(text);
+    QTest::keyClick(entry, Qt::Key_Return);
+}
+
+}  // namespace
+
+class AppWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ostrel::i18n::set_language("pt"); }
+
+    void switchesAreSavedByteExactAsTheyChange() {
+        AppFixture f;
+        App& app = *f.app;
+        click(app.widgets().btn_alarm);
+        click(app.widgets().btn_voice);
+        click(app.widgets().btn_theme);
+        click(app.widgets().lbl_log_text);
+        click(app.widgets().lbl_log_excel);
+        confirm_impact(app, QStringLiteral("150"));
+        app._on_lang_change("en");
+        const std::string expected =
+            "{\n"
+            "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST "\",\n"
+            "  \"token\": \"\",\n"
+            "  \"token_name\": \"\",\n"
+            "  \"token_expires\": \"\",\n"
+            "  \"device_id\": \"\",\n"
+            "  \"impact_min\": 100,\n"
+            "  \"sound_alarm\": false,\n"
+            "  \"sound_voice\": true,\n"
+            "  \"log_text\": false,\n"
+            "  \"log_excel\": false,\n"
+            "  \"theme\": \"dark\",\n"
+            "  \"dismissed_version\": \"\",\n"
+            "  \"language\": \"en\",\n"
+            "  \"filters\": []\n"
+            "}";
+        QCOMPARE(f.config_text(), expected);
+    }
+
+    void impactEntryIsNormalisedAndSaved_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("above range") << QStringLiteral("150") << 100;
+        QTest::newRow("negative") << QStringLiteral("-7") << 0;
+        QTest::newRow("blanks") << QStringLiteral(" 35 ") << 35;
+        QTest::newRow("sign") << QStringLiteral("+40") << 40;
+        QTest::newRow("fraction") << QStringLiteral("12.5") << 0;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void impactEntryIsNormalisedAndSaved() {
+        QFETCH(QString, typed);
+        QFETCH(int, saved);
+        AppFixture f(R"({"impact_min": 55})");
+        QCOMPARE(f.app->widgets().impact_entry->text(), QStringLiteral("55"));
+        confirm_impact(*f.app, typed);
+        QCOMPARE(f.app->widgets().impact_entry->text(), QString::number(saved));
+        QVERIFY(f.config()["impact_min"].is_number_integer());
+        QCOMPARE(f.config()["impact_min"].get<int>(), saved);
+    }
+
+    void darkThemeStartsWithSunAndSwitchesBack() {
+        AppFixture f(R"({"theme": "dark"})");
+        App& app = *f.app;
+        QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("☀"));
+        QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#1c1c1e"));
+        app._set_conn_status("x", "connected");
+        click(app.widgets().btn_theme);
+        QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("🌙"));
+        QCOMPARE(f.config()["theme"], Json("light"));
+        QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#ffffff"));
+        QCOMPARE(fg_of(app.widgets().lbl_status), QStringLiteral("#212121"));
+        QCOMPARE(bg_of(app.widgets().statusbar->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
+    }
+
+    void unknownThemeFallsBackToLight() {
+        AppFixture f(R"({"theme": "solarized"})");
+        QCOMPARE(f.app->theme(), std::string("light"));
+        QCOMPARE(f.app->widgets().btn_theme->text(), QStringLiteral("🌙"));
+    }
+
+    void alarmAndJournalSwitchesShowTheirState() {
+        AppFixture f(R"({"sound_alarm": false, "log_text": 0})");
+        App& app = *f.app;
+        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔇 Alarme"));
+        QCOMPARE(bg_of(app.widgets().btn_alarm), QStringLiteral("#eeeeee"));
+        click(app.widgets().btn_alarm);
+        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarme"));
+        QCOMPARE(bg_of(app.widgets().btn_alarm), QStringLiteral("#e8f5e9"));
+
+        QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✗"));
+        QCOMPARE(fg_of(app.widgets().lbl_log_text), QStringLiteral("#ef4444"));
+        QCOMPARE(app.widgets().lbl_log_excel->text(), QStringLiteral("xlsx ✓"));
+        QCOMPARE(fg_of(app.widgets().lbl_log_excel), QStringLiteral("#22c55e"));
+        click(app.widgets().lbl_log_text);
+        QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✓"));
+        QCOMPARE(f.config()["log_text"], Json(true));
+    }
+
+    void languageMenuListsThreeEntriesAndRelabels() {
+        AppFixture f(R"({"language": "en"})");
+        App& app = *f.app;
+        QComboBox* menu = app.widgets().opt_lang;
+        QCOMPARE(menu->count(), 3);
+        QCOMPARE(menu->itemText(0), QStringLiteral("BR"));
+        QCOMPARE(menu->itemText(1), QStringLiteral("EN"));
+        QCOMPARE(menu->itemText(2), QStringLiteral("ES"));
+        QCOMPARE(menu->currentText(), QStringLiteral("EN"));
+        QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Clear"));
+
+        app._on_lang_change("es");
+        QCOMPARE(menu->currentText(), QStringLiteral("ES"));
+        QCOMPARE(f.config()["language"], Json("es"));
+        QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Limpiar"));
+        QCOMPARE(app.widgets().btn_search->text(), QStringLiteral("🔍 Buscar"));
+        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarma"));
+        QCOMPARE(app.widgets().lbl_impact->text(), QStringLiteral("Impacto ≥"));
+        QCOMPARE(menu->count(), 3);
+        QCOMPARE(menu->itemText(0), QStringLiteral("BR"));
+    }
+
+    void unknownConfiguredLanguageGivesPortuguese() {
+        qputenv("LANG", "en_US.UTF-8");
+        AppFixture f(R"({"language": "de"})");
+        QCOMPARE(f.app->lang(), std::string("pt"));
+        QCOMPARE(f.app->widgets().btn_topics->text(), QStringLiteral("Tópicos"));
+    }
+
+    void emptyLanguageFollowsTheSystemAndIsNotWritten() {
+        qputenv("LC_ALL", "es_ES.UTF-8");
+        AppFixture f(R"({"language": ""})");
+        qputenv("LC_ALL", "C.UTF-8");
+        QCOMPARE(f.app->lang(), std::string("es"));
+        QCOMPARE(f.config_text(), std::string(R"({"language": ""})"));
+    }
+
+    void withoutTokenTheConnectionLabelSaysSo() {
+        AppFixture f(R"({"token": "   "})");
+        QCOMPARE(f.app->widgets().lbl_status->text(), QStringLiteral("sem token — reinicie o app"));
+    }
+
+    void statusBarReadsInOrderWithVersionAndCount() {
+        AppFixture f;
+        const auto& w = f.app->widgets();
+        QCOMPARE(w.lbl_version->text(), QStringLiteral("v2.1.14"));
+        QCOMPARE(w.lbl_count->text(), QStringLiteral("0 notícias"));
+        QVERIFY(w.lbl_token_info->x() < w.lbl_log_excel->x());
+        QVERIFY(w.lbl_log_excel->x() < w.lbl_log_text->x());
+        QVERIFY(w.lbl_log_text->x() < w.lbl_count->x());
+        QVERIFY(w.lbl_count->x() < w.lbl_version->x());
+        QVERIFY(w.lbl_version->x() < w.lbl_clock->x());
+        QCOMPARE(w.statusbar->height(), 24);
+        for (auto* strip : {w.banner, w.notice_box, w.holiday_box, w.weekend_box}) {
+            QVERIFY(!strip->isVisible());
+        }
+        QVERIFY(!w.search_help->isVisible());
+    }
+
+    void clockTicksAndReArmsJustAfterEachSecond() {
+        QCOMPARE(App::clock_rearm_delay(970), 50);
+        QCOMPARE(App::clock_rearm_delay(200), 800);
+        QCOMPARE(App::clock_rearm_delay(0), 1000);
+        AppFixture f({}, {20, 10});
+        QTRY_VERIFY_WITH_TIMEOUT(!f.app->widgets().lbl_clock->text().isEmpty(), 10000);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(f.app->widgets().lbl_clock->text())
+                    .hasMatch());
+    }
+};
+
+QTEST_MAIN(AppWindowTest)
+#include "app_window_test.moc"

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "storage/applog.h"
+#include "support/test_support.h"
+#include "util/daemon.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel::applog {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(DiagnosticLog, LinesHaveTheExactFormat) {
+    TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    setup_with(path, false);
+    get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", "2.1.14");
+    get("ostrel.client.feed")->warn("claim_device falhou (rede)");
+    get("ostrel.client.feed")->debug("fetch_version falhou");
+    get("ostrel.client.update")->error("falhou");
+    get("root")->critical("Exceção não tratada");
+
+    const auto lines = lines_of(read_file(path));
+    ASSERT_EQ(lines.size(), 4u) << "debug records are dropped";
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+    const std::string expected[] = {
+        stamp + R"( \| INFO    \| ostrel\.client \| ==== OstrelMonitor 2\.1\.14 iniciado ====)",
+        stamp + R"( \| WARNING \| ostrel\.client\.feed \| claim_device falhou \(rede\))",
+        stamp + R"( \| ERROR   \| ostrel\.client\.update \| falhou)",
+        stamp + R"( \| CRITICAL \| root \| Exceção não tratada)",
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+    }
+}
+
+TEST(DiagnosticLog, ErrorDetailsFollowOnTheNextLine) {
+    TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    setup_with(path, false);
+    try {
+        throw std::runtime_error("conexão recusada");
+    } catch (...) {
+        log_exception("ostrel.client.feed", spdlog::level::warn, "fetch_article falhou (rede)",
+                      std::current_exception());
+    }
+    const auto lines = lines_of(read_file(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("| WARNING | ostrel.client.feed | fetch_article falhou (rede)"),
+              std::string::npos);
+    EXPECT_EQ(lines[1], "std::runtime_error: conexão recusada");
+}
+
+TEST(DiagnosticLog, RotationKeepsExactlyFourFiles) {
+    TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    setup_with(path, false);
+    get("ostrel.client")->info("first record");
+    const std::string filler(1000, 'x');
+    for (int i = 0; i < 8200; ++i) get("ostrel.client")->info("{} {}", i, filler);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_LT(fs::file_size(entry.path()), MAX_BYTES);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ostrel.log", "ostrel.log.1", "ostrel.log.2",
+                                                "ostrel.log.3"}));
+    for (const auto& name : names) {
+        EXPECT_EQ(read_file(dir.file(name)).find("first record"), std::string::npos);
+    }
+    EXPECT_NE(read_file(path).find(" 8199 "), std::string::npos);
+}
+
+TEST(DiagnosticLog, PathComesFromTheEnvironmentUnlessBlank) {
+    setenv("OSTREL_LOG_FILE", "  /tmp/x/custom.log ", 1);
+    EXPECT_EQ(log_path(), "/tmp/x/custom.log");
+    setenv("OSTREL_LOG_FILE", "   ", 1);
+    setenv("OSTREL_DATA_DIR", "/tmp/ostrel-data", 1);
+    EXPECT_EQ(log_path(), "/tmp/ostrel-data/ostrel.log");
+    unsetenv("OSTREL_LOG_FILE");
+    unsetenv("OSTREL_DATA_DIR");
+}
+
+TEST(DiagnosticLog, UnwritablePathRunsWithoutAFile) {
+    EXPECT_NO_THROW(setup_with("/nonexistent-dir/ostrel.log", false));
+    EXPECT_NO_THROW(get("ostrel.client")->info("goes nowhere"));
+}
+
+TEST(WorkerHook, AFailingWorkerLeavesOneErrorRecordNamingIt) {
+    TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    setup_with(path, false);
+    spawn_daemon("busca", [] { throw std::runtime_error("boom"); });
+    bool done = false;
+    spawn_daemon("seguinte", [&done] { done = true; });
+    ASSERT_TRUE(testing::wait_until([&] {
+        return done && read_file(path).find("std::runtime_error: boom") != std::string::npos;
+    }));
+    const auto lines = lines_of(read_file(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("| ERROR   | root | Exceção não tratada na thread busca"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::applog
