@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.h"
 #include "util/iso_time.h"
+#include "util/truth.h"
 
 namespace ostrel::banners {
 
@@ -84,7 +85,7 @@ std::string _holiday_item_text(const HolidayEvent& event) {
     const std::string country = field_text(event, "country");
     std::string country_text = country;
     if (country == "US" || country == "BR") country_text = i18n::t("holiday.country." + country);
-    const bool closed = event.is_object() && event.contains("market_closed") && !is_falsy(event["market_closed"]);
+    const bool closed = event.is_object() && event.contains("market_closed") && truthy(event.at("market_closed"));
     const std::string market =
         i18n::t(closed ? "holiday.closed" : "holiday.open", i18n::Vars{{"market", field_text(event, "market")}});
     return field_text(event, "name") + " (" + country_text + ") — " + market;

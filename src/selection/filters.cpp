@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "i18n/i18n.h"
+#include "util/truth.h"
 #include "util/unicode.h"
 
 namespace ostrel::filters {
@@ -26,12 +27,10 @@ size_t line_break_at(std::string_view text, size_t pos) {
     return 0;
 }
 
-bool is_truthy(const Json& value) { return !is_falsy(value); }
-
 bool is_active_rule(const Json& rule) {
     if (!rule.is_object()) return false;
     auto it = rule.find("active");
-    return it != rule.end() && is_truthy(*it);
+    return it != rule.end() && truthy(*it);
 }
 
 bool equals_ascii_nocase(std::string_view word, std::string_view upper) {

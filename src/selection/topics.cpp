@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "i18n/i18n.h"
+#include "util/truth.h"
 #include "util/unicode.h"
 
 namespace ostrel::topics {
@@ -23,7 +24,7 @@ const std::string* entry_id(const Json& entry) {
 
 bool flag(const Json& entry, const char* key) {
     auto it = entry.find(key);
-    return it != entry.end() && !is_falsy(*it);
+    return it != entry.end() && truthy(*it);
 }
 
 std::vector<std::string> ids_with_flag(const Json& taxonomy, const char* key) {
@@ -58,7 +59,7 @@ std::string tag_label(const Json& entry) {
     }
     for (const char* key : {"label", "id"}) {
         auto it = entry.find(key);
-        if (it != entry.end() && !is_falsy(*it)) return text_of(*it);
+        if (it != entry.end() && truthy(*it)) return text_of(*it);
     }
     return "";
 }
