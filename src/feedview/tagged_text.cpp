@@ -1,0 +1,476 @@
+#include "feedview/tagged_text.h"
+#include "feedview/tag_formats.h"
+#include "feedview/tag_table.h"
+#include "feedview/text_surface.h"
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ostrel::feedview {
+
+using detail::NO_TAGS;
+using detail::SetId;
+using detail::TagId;
+using detail::TagRecord;
+
+namespace {
+
+bool needs_cleaning(QChar c) {
+    switch (c.unicode()) {
+    case u'\r':
+    case 0x2029:  // paragraph separator: the document's own line break
+    case 0xFDD0:  // the document's frame markers
+    case 0xFDD1:
+    case 0xFFFC:  // object replacement
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text as the document will hold it, one position per character: every kind of line
+// break becomes "\n" and the characters the document reserves become U+FFFD.
+QString plain_text_of(QStringView raw) {
+    if (std::none_of(raw.begin(), raw.end(), needs_cleaning)) {
+        return raw.toString();
+    }
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == u'\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == u'\n') {
+                ++i;
+            }
+            out += u'\n';
+        } else if (c.unicode() == 0x2029) {
+            out += u'\n';
+        } else {
+            out += needs_cleaning(c) ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
+}
+
+bool same_hit(const auto& a, const auto& b) {
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || (a->tag == b->tag && a->range == b->range);
+}
+
+}  // namespace
+
+TaggedTextView::TaggedTextView(QWidget* parent)
+    : QWidget(parent),
+      table_(std::make_unique<detail::TagTable>()),
+      formats_(std::make_unique<detail::FormatCache>()) {
+    surface_ = new detail::TextSurface(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(surface_);
+    setFocusProxy(surface_);
+    doc_ = surface_->document();
+    doc_->setUndoRedoEnabled(false);
+    cursor_ = QTextCursor(doc_);
+    formats_->key_for(TagStyle{});
+}
+
+TaggedTextView::~TaggedTextView() = default;
+
+TaggedTextView::Edit TaggedTextView::edit() {
+    return Edit(*this);
+}
+
+void TaggedTextView::begin_edit() {
+    if (edit_depth_++ == 0) {
+        cursor_.beginEditBlock();
+    }
+}
+
+void TaggedTextView::end_edit() {
+    if (--edit_depth_ == 0) {
+        cursor_.endEditBlock();
+        table_->collect();
+    }
+}
+
+void TaggedTextView::configure_tag(const QString& tag, const TagStyle& style, TagScope scope) {
+    const TagId id = table_->tag(tag);
+    TagRecord& rec = table_->record(id);
+    rec.scope = scope;
+    if (rec.style == style) {
+        return;
+    }
+    rec.style = style;
+    if (rec.runs > 0) {
+        ++style_generation_;
+        restyle(id);
+    }
+}
+
+std::optional<TagStyle> TaggedTextView::tag_style(const QString& tag) const {
+    const auto id = table_->id_of(tag);
+    return id ? table_->record(*id).style : std::nullopt;
+}
+
+void TaggedTextView::bind_click(const QString& tag, ClickHandler handler) {
+    table_->record(table_->tag(tag)).click = std::move(handler);
+}
+
+void TaggedTextView::bind_hover(const QString& tag, HoverHandler handler) {
+    table_->record(table_->tag(tag)).hover = std::move(handler);
+}
+
+std::vector<TextRange> TaggedTextView::tag_ranges(const QString& tag) const {
+    const auto id = table_->id_of(tag);
+    return id ? table_->ranges(*id) : std::vector<TextRange>{};
+}
+
+QStringList TaggedTextView::tags_at(int pos) const {
+    std::vector<const TagRecord*> records;
+    for (const TagId id : table_->set(table_->set_at(pos)).tags) {
+        records.push_back(&table_->record(id));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const TagRecord* a, const TagRecord* b) { return a->priority < b->priority; });
+    QStringList names;
+    for (const TagRecord* rec : records) {
+        names.append(rec->name);
+    }
+    return names;
+}
+
+bool TaggedTextView::knows_tag(const QString& tag) const {
+    return table_->id_of(tag).has_value();
+}
+
+std::size_t TaggedTextView::tag_count() const {
+    return table_->tag_count();
+}
+
+int TaggedTextView::length() const {
+    return doc_->characterCount() - 1;
+}
+
+int TaggedTextView::line_count() const {
+    return doc_->blockCount();
+}
+
+int TaggedTextView::line_end(int pos) const {
+    const QTextBlock block = doc_->findBlock(std::clamp(pos, 0, length()));
+    return block.position() + block.length() - 1;
+}
+
+QString TaggedTextView::text() const {
+    return text(TextRange{0, length()});
+}
+
+QString TaggedTextView::text(TextRange range) const {
+    QTextCursor cursor(doc_);
+    cursor.setPosition(std::clamp(range.start, 0, length()));
+    cursor.setPosition(std::clamp(range.end, 0, length()), QTextCursor::KeepAnchor);
+    QString out = cursor.selectedText();
+    out.replace(QChar(QChar::ParagraphSeparator), QChar(u'\n'));
+    return out;
+}
+
+int TaggedTextView::trim_lines(int max_lines) {
+    Q_ASSERT(edit_depth_ == 0);
+    const int excess = doc_->blockCount() - std::max(1, max_lines);
+    if (excess <= 0) {
+        return 0;
+    }
+    const QTextBlock kept = doc_->findBlockByNumber(excess);
+    const int cut = kept.position();
+    const int top = surface_->top_line() - kept.firstLineNumber();
+    const QTextBlockFormat kept_format = kept.blockFormat();
+    const int kept_index = kept.blockFormatIndex();
+    cursor_.beginEditBlock();
+    cursor_.setPosition(0);
+    cursor_.setPosition(cut, QTextCursor::KeepAnchor);
+    cursor_.removeSelectedText();
+    table_->removed(0, cut);
+    keep_line_format(0, kept_format, kept_index);
+    cursor_.endEditBlock();
+    table_->collect();
+    surface_->set_top_line(top);
+    return excess;
+}
+
+void TaggedTextView::clear() {
+    if (edit_depth_ > 0) {
+        remove_text(TextRange{0, length()});
+    } else {
+        // Dropping the whole document also empties its format store.
+        doc_->clear();
+        formats_->forget_indices();
+    }
+    table_->clear();
+    hover_.reset();
+    pressed_.reset();
+    surface_->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void TaggedTextView::scroll_to_end() {
+    surface_->scroll_to_end();
+}
+
+void TaggedTextView::scroll_to(int pos) {
+    surface_->show_line(std::clamp(pos, 0, length()));
+}
+
+bool TaggedTextView::is_shown(int pos) const {
+    return surface_->line_shown(std::clamp(pos, 0, length()));
+}
+
+QRect TaggedTextView::character_rect(int pos) const {
+    return surface_->char_rect(pos);
+}
+
+QWidget* TaggedTextView::viewport() const {
+    return surface_->viewport();
+}
+
+void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
+    QPalette palette = surface_->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    surface_->setPalette(palette);
+}
+
+TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringList& tags) {
+    Q_ASSERT(edit_depth_ > 0);
+    pos = std::clamp(pos, 0, length());
+    const QString text = plain_text_of(raw);
+    if (text.isEmpty()) {
+        return TextRange{pos, pos};
+    }
+    std::vector<TagId> ids;
+    ids.reserve(static_cast<std::size_t>(tags.size()));
+    for (const QString& name : tags) {
+        ids.push_back(table_->tag(name));
+    }
+    const SetId set = table_->intern(std::move(ids));
+    const int key = style_key(set);
+    cursor_.setPosition(pos);
+    cursor_.insertText(text, formats_->chars(key));
+    const int inserted = cursor_.position() - pos;
+    table_->inserted(pos, inserted, set);
+    table_->set(set).applied_key = key;
+    if (const auto breaks = text.count(u'\n'); breaks > 0) {
+        apply_line_format(pos, static_cast<int>(breaks), key);
+    }
+    return TextRange{pos, pos + inserted};
+}
+
+void TaggedTextView::remove_text(TextRange range) {
+    Q_ASSERT(edit_depth_ > 0);
+    range.start = std::clamp(range.start, 0, length());
+    range.end = std::clamp(range.end, range.start, length());
+    if (range.empty()) {
+        return;
+    }
+    // The joined line ends with the break that ended the range's last line, so it takes
+    // that line's look.
+    const QTextBlock last = doc_->findBlock(range.end);
+    const bool joins_lines = last.position() > range.start;
+    const QTextBlockFormat last_format = last.blockFormat();
+    const int last_index = last.blockFormatIndex();
+    cursor_.setPosition(range.start);
+    cursor_.setPosition(range.end, QTextCursor::KeepAnchor);
+    cursor_.removeSelectedText();
+    table_->removed(range.start, range.length());
+    if (joins_lines) {
+        keep_line_format(range.start, last_format, last_index);
+    }
+}
+
+void TaggedTextView::keep_line_format(int pos, const QTextBlockFormat& format, int index) {
+    const QTextBlock block = doc_->findBlock(pos);
+    if (block.blockFormatIndex() != index) {
+        cursor_.setPosition(block.position());
+        cursor_.setBlockFormat(format);
+    }
+}
+
+// Lines whose break was just inserted with the style of `key`: from the line holding pos,
+// `lines` of them.
+void TaggedTextView::apply_line_format(int pos, int lines, int key) {
+    QTextBlock block = doc_->findBlock(pos);
+    for (int i = 0; i < lines && block.isValid(); ++i, block = block.next()) {
+        if (block.blockFormatIndex() == formats_->line_index(key)) {
+            continue;
+        }
+        cursor_.setPosition(block.position());
+        cursor_.setBlockFormat(formats_->line(key));
+        formats_->learn_line_index(key, block.blockFormatIndex());
+    }
+}
+
+int TaggedTextView::style_key(std::uint32_t id) {
+    detail::TagSetRecord& set = table_->set(id);
+    if (set.style_key >= 0 && set.style_generation == style_generation_) {
+        return set.style_key;
+    }
+    std::vector<const TagRecord*> records;
+    for (const TagId tag : set.tags) {
+        records.push_back(&table_->record(tag));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const TagRecord* a, const TagRecord* b) { return a->priority < b->priority; });
+    TagStyle merged;
+    for (const TagRecord* rec : records) {
+        if (rec->style) {
+            merged = rec->style->over(merged);
+        }
+    }
+    set.style_key = formats_->key_for(merged);
+    set.style_generation = style_generation_;
+    return set.style_key;
+}
+
+void TaggedTextView::restyle(std::uint32_t tag) {
+    std::vector<std::pair<TextRange, SetId>> runs;
+    table_->for_each_run(tag, [&runs](TextRange range, SetId set) { runs.emplace_back(range, set); });
+    const bool own_block = edit_depth_ == 0;
+    if (own_block) {
+        cursor_.beginEditBlock();
+    }
+    for (const auto& [range, set] : runs) {
+        const int old_key = table_->set(set).applied_key;
+        const int new_key = style_key(set);
+        if (old_key != new_key) {
+            restyle_run(range, old_key, new_key);
+        }
+    }
+    for (const auto& [range, set] : runs) {
+        table_->set(set).applied_key = style_key(set);
+    }
+    if (own_block) {
+        cursor_.endEditBlock();
+    }
+}
+
+void TaggedTextView::restyle_run(TextRange range, int old_key, int new_key) {
+    if (!formats_->same_chars(old_key, new_key)) {
+        cursor_.setPosition(range.start);
+        cursor_.setPosition(range.end, QTextCursor::KeepAnchor);
+        cursor_.setCharFormat(formats_->chars(new_key));
+    }
+    if (formats_->same_line(old_key, new_key)) {
+        return;
+    }
+    for (QTextBlock block = doc_->findBlock(range.start); block.isValid(); block = block.next()) {
+        const int line_break = block.position() + block.length() - 1;
+        if (line_break >= range.end) {
+            break;
+        }
+        if (line_break >= range.start) {
+            cursor_.setPosition(block.position());
+            cursor_.setBlockFormat(formats_->line(new_key));
+        }
+    }
+}
+
+std::optional<TaggedTextView::Hit> TaggedTextView::bound_hit(int pos) const {
+    if (pos < 0) {
+        return std::nullopt;
+    }
+    const TagRecord* best = nullptr;
+    TagId best_id = 0;
+    for (const TagId id : table_->set(table_->set_at(pos)).tags) {
+        const TagRecord& rec = table_->record(id);
+        if ((rec.click || rec.hover) && (best == nullptr || rec.priority > best->priority)) {
+            best = &rec;
+            best_id = id;
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return Hit{best->name, table_->range_around(pos, best_id), static_cast<bool>(best->click)};
+}
+
+void TaggedTextView::pointer_moved(int pos) {
+    set_hover(bound_hit(pos));
+}
+
+void TaggedTextView::pointer_left() {
+    set_hover(std::nullopt);
+}
+
+void TaggedTextView::set_hover(std::optional<Hit> hit) {
+    if (same_hit(hover_, hit)) {
+        return;
+    }
+    const std::optional<Hit> left = std::exchange(hover_, hit);
+    surface_->viewport()->setCursor(hit && hit->clickable ? Qt::PointingHandCursor
+                                                          : Qt::ArrowCursor);
+    const auto notify = [this](const Hit& target, bool entered) {
+        const auto id = table_->id_of(target.tag);
+        if (!id) {
+            return;
+        }
+        const HoverHandler handler = table_->record(*id).hover;  // may rebind itself
+        if (handler) {
+            handler(TagHit{target.tag, target.range}, entered);
+        }
+    };
+    if (left) {
+        notify(*left, false);
+    }
+    if (hit) {
+        notify(*hit, true);
+    }
+}
+
+void TaggedTextView::pointer_pressed(int pos) {
+    pressed_ = bound_hit(pos);
+    if (pressed_ && !pressed_->clickable) {
+        pressed_.reset();
+    }
+}
+
+void TaggedTextView::pointer_released(int pos) {
+    const std::optional<Hit> pressed = std::exchange(pressed_, std::nullopt);
+    const std::optional<Hit> released = bound_hit(pos);
+    if (!pressed || !same_hit(pressed, released)) {
+        return;
+    }
+    const auto id = table_->id_of(released->tag);
+    const ClickHandler handler = table_->record(*id).click;  // may rebind or edit
+    if (handler) {
+        handler(TagHit{released->tag, released->range});
+    }
+}
+
+TaggedTextView::Edit::Edit(TaggedTextView& view) : view_(view) {
+    view_.begin_edit();
+}
+
+TaggedTextView::Edit::~Edit() {
+    view_.end_edit();
+}
+
+TextRange TaggedTextView::Edit::insert(int pos, QStringView text, const QStringList& tags) {
+    return view_.insert_text(pos, text, tags);
+}
+
+TextRange TaggedTextView::Edit::append(QStringView text, const QStringList& tags) {
+    return view_.insert_text(view_.length(), text, tags);
+}
+
+void TaggedTextView::Edit::remove(TextRange range) {
+    view_.remove_text(range);
+}
+
+TextRange TaggedTextView::Edit::replace(TextRange range, QStringView text,
+                                        const QStringList& tags) {
+    view_.remove_text(range);
+    return view_.insert_text(range.start, text, tags);
+}
+
+}  // namespace ostrel::feedview
