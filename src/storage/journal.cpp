@@ -1,0 +1,250 @@
+#include "storage/journal.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "storage/applog.h"
+#include "storage/paths.h"
+#include "storage/xlsx.h"
+#include "util/daemon.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace ostrel::logger {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t FLUSH_EVERY = 10;
+constexpr std::chrono::seconds FLUSH_INTERVAL{30};
+constexpr std::size_t BUFFER_MAX = 500;
+// How long a dying Journal waits for a flush in progress.
+constexpr std::chrono::seconds STOP_WAIT{30};
+
+#ifdef _WIN32
+void append_file(const std::string& path, const std::string& text) {
+    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                      std::ios::binary | std::ios::app);
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+#else
+// One write() per entry, so entries from this process never interleave.
+void append_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+#endif
+
+}  // namespace
+
+// Shared by the callers and the writer thread, which keeps it alive past the Journal.
+struct Journal::State {
+    explicit State(Options o) : options(std::move(o)) {}
+
+    const Options options;
+    std::atomic<bool> text_on{true};
+    std::atomic<bool> excel_on{true};
+
+    std::mutex mutex;
+    std::condition_variable wake;      // the writer waits on it
+    std::condition_variable progress;  // flush_pending and the destructor wait on it
+    std::deque<xlsx::Row> queue;
+    std::size_t buffered = 0;          // rows in the writer's buffer
+    std::uint64_t flush_requests = 0;  // flush_pending calls
+    std::uint64_t flushes_served = 0;
+    bool served_ok = true;
+    bool started = false;
+    bool running = false;
+    bool stop = false;
+    StatusCallback status_cb;
+};
+
+namespace {
+
+void report(const Journal::State& state, std::string_view text) {
+    if (state.status_cb) state.status_cb(std::string(text));
+}
+
+bool flush_rows(const Journal::State& state, const std::vector<xlsx::Row>& rows, bool was_failing) {
+    std::string error;
+    const bool ok = xlsx::append_to_file(state.options.xlsx_path, rows, {header_row()}, &error);
+    if (!ok && !was_failing) {
+        applog::get("ostrel.client")->warn("Não foi possível gravar o arquivo Excel (as linhas aguardam): {}", error);
+    }
+    return ok;
+}
+
+void keep_newest(std::vector<xlsx::Row>& buffer) {
+    if (buffer.size() > BUFFER_MAX) {
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - BUFFER_MAX));
+    }
+}
+
+// The workbook writer: batches rows and flushes them by the rules of FLUSH_EVERY and the
+// flush interval; while flushes fail, the newest BUFFER_MAX rows wait and every wake
+// retries. A flush_pending request flushes whatever waits.
+void run_writer(const std::shared_ptr<Journal::State>& state) {
+    const auto interval = state->options.flush_interval;
+    std::vector<xlsx::Row> buffer;
+    auto last_flush = Clock::now();
+    bool failing = false;
+    std::unique_lock lock(state->mutex);
+    while (!state->stop) {
+        const auto now = Clock::now();
+        const auto deadline = !buffer.empty() && last_flush + interval > now ? last_flush + interval : now + interval;
+        state->wake.wait_until(lock, deadline, [&] {
+            return state->stop || !state->queue.empty() || state->flush_requests != state->flushes_served;
+        });
+        if (state->stop) break;
+        while (!state->queue.empty()) {
+            buffer.push_back(std::move(state->queue.front()));
+            state->queue.pop_front();
+        }
+        if (failing) keep_newest(buffer);
+        state->buffered = buffer.size();
+        const std::uint64_t request = state->flush_requests;
+        const bool forced = request != state->flushes_served;
+        const bool due = buffer.size() >= FLUSH_EVERY ||
+                         (!buffer.empty() && (forced || Clock::now() - last_flush >= interval));
+        bool ok = true;
+        if (due) {
+            lock.unlock();
+            ok = flush_rows(*state, buffer, failing);
+            report(*state, ok ? STATUS_FLUSHED : STATUS_WAITING);
+            lock.lock();
+            if (ok) {
+                buffer.clear();
+                last_flush = Clock::now();
+            } else {
+                keep_newest(buffer);
+            }
+            failing = !ok;
+            state->buffered = buffer.size();
+        }
+        if (forced) {
+            state->flushes_served = request;
+            state->served_ok = ok && buffer.empty();
+        }
+        state->progress.notify_all();
+    }
+    state->running = false;
+    state->progress.notify_all();
+}
+
+}  // namespace
+
+Options default_options() {
+    return {paths::data_file("News.log"), paths::data_file("News.xlsx"),
+            std::chrono::duration_cast<std::chrono::milliseconds>(FLUSH_INTERVAL)};
+}
+
+Journal::Journal(Options options) : options_(options), state_(std::make_shared<State>(std::move(options))) {}
+
+Journal::~Journal() {
+    std::unique_lock lock(state_->mutex);
+    state_->stop = true;
+    state_->wake.notify_all();
+    state_->progress.wait_for(lock, STOP_WAIT, [&] { return !state_->running; });
+}
+
+void Journal::init(StatusCallback status_cb) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->started) return;
+        state_->started = true;
+        state_->running = true;
+        state_->status_cb = std::move(status_cb);
+    }
+    spawn_daemon("xlsx-writer", [state = state_] {
+        try {
+            run_writer(state);
+        } catch (...) {
+            std::lock_guard lock(state->mutex);
+            state->running = false;
+            state->progress.notify_all();
+            throw;
+        }
+    });
+}
+
+void Journal::set_log_text(bool enabled) { state_->text_on = enabled; }
+
+void Journal::set_log_excel(bool enabled) { state_->excel_on = enabled; }
+
+void Journal::write_text(const std::string& text) const { append_file(options_.log_path, text); }
+
+void Journal::log_news(const feed::NewsItem& item) {
+    try {
+        if (state_->text_on) write_text(news_entry(item));
+        if (state_->excel_on) {
+            std::lock_guard lock(state_->mutex);
+            state_->queue.push_back(news_row(item));
+            state_->wake.notify_one();
+        }
+    } catch (...) {
+        // Journalling never fails its caller; the record is lost.
+    }
+}
+
+void Journal::log_quote(const feed::QuoteItem& item) {
+    try {
+        if (state_->text_on) write_text(quote_line(item));
+        if (state_->excel_on) {
+            std::lock_guard lock(state_->mutex);
+            state_->queue.push_back(quote_row(item));
+            state_->wake.notify_one();
+        }
+    } catch (...) {
+        // As above.
+    }
+}
+
+bool Journal::flush_pending(std::chrono::milliseconds limit) {
+    std::unique_lock lock(state_->mutex);
+    if (state_->queue.empty() && state_->buffered == 0) return true;
+    if (!state_->running) return false;
+    const std::uint64_t ticket = ++state_->flush_requests;
+    state_->wake.notify_all();
+    const bool served = state_->progress.wait_for(lock, limit, [&] {
+        return state_->flushes_served >= ticket || !state_->running;
+    });
+    return served && state_->flushes_served >= ticket && state_->served_ok;
+}
+
+std::size_t Journal::pending_rows() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.size() + state_->buffered;
+}
+
+Journal& journal() {
+    static Journal* const instance = new Journal(default_options());
+    return *instance;
+}
+
+void init(StatusCallback status_cb) { journal().init(std::move(status_cb)); }
+void set_log_text(bool enabled) { journal().set_log_text(enabled); }
+void set_log_excel(bool enabled) { journal().set_log_excel(enabled); }
+void log_news(const feed::NewsItem& item) { journal().log_news(item); }
+void log_quote(const feed::QuoteItem& item) { journal().log_quote(item); }
+bool flush_pending(std::chrono::milliseconds limit) { return journal().flush_pending(limit); }
+
+}  // namespace ostrel::logger

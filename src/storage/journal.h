@@ -1,0 +1,99 @@
+#pragma once
+// The news journal: every news item and quote is appended at once to the text journal
+// News.log, and in batches by a background writer to the workbook News.xlsx. Each file
+// has its own switch. The client never reads either file back.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "relay/records.h"
+#include "storage/xlsx_sheet.h"
+
+namespace ostrel::logger {
+
+inline constexpr std::array<std::string_view, 7> XLSX_COLUMNS = {
+    "ts", "fonte", "manchete", "resumo", "sentimento", "impacto", "link"};
+
+// The two texts the writer reports after each flush.
+inline constexpr std::string_view STATUS_FLUSHED = "xlsx ✓";
+inline constexpr std::string_view STATUS_WAITING = "xlsx ⏳";
+
+#ifdef _WIN32
+inline constexpr std::string_view LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LINE_END = "\n";
+#endif
+
+// Called on the workbook writer's thread with one of the two status texts.
+using StatusCallback = std::function<void(const std::string&)>;
+
+// The text journal entry of a news item: "---", the seven labelled fields, an empty line.
+std::string news_entry(const feed::NewsItem& item, std::string_view line_end = LINE_END);
+// The text journal line of a quote: "[COTAÇÃO] 2025-03-14 13:05  5.12  5.14".
+std::string quote_line(const feed::QuoteItem& item, std::string_view line_end = LINE_END);
+
+// Workbook rows, one value per column of XLSX_COLUMNS.
+xlsx::Row news_row(const feed::NewsItem& item);
+xlsx::Row quote_row(const feed::QuoteItem& item);
+xlsx::Row header_row();
+
+struct Options {
+    std::string log_path;   // News.log
+    std::string xlsx_path;  // News.xlsx
+    std::chrono::milliseconds flush_interval;
+};
+
+// News.log and News.xlsx in the data directory, flushed at least every 30 seconds.
+Options default_options();
+
+class Journal {
+public:
+    explicit Journal(Options options);
+    // Stops the writer, waiting a little for a flush in progress to end.
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // Stores the status callback and starts the workbook writer (once).
+    void init(StatusCallback status_cb = nullptr);
+    void set_log_text(bool enabled);
+    void set_log_excel(bool enabled);
+    // Journal one record; never fail. UI thread.
+    void log_news(const feed::NewsItem& item);
+    void log_quote(const feed::QuoteItem& item);
+    // Has the writer write every row that waits now, whatever the batch rules say, and
+    // waits up to `limit` for it. True when nothing waits any more. Never waits longer,
+    // whatever state the workbook is in.
+    bool flush_pending(std::chrono::milliseconds limit);
+    // Rows queued or buffered, not yet in the workbook.
+    std::size_t pending_rows() const;
+
+    const Options& options() const { return options_; }
+
+    struct State;
+
+private:
+    void write_text(const std::string& text) const;
+
+    Options options_;
+    std::shared_ptr<State> state_;
+};
+
+// The process-wide journal on default_options(); never destroyed, so the writer never
+// outlives it.
+Journal& journal();
+
+// The module's operations, on journal().
+void init(StatusCallback status_cb = nullptr);
+void set_log_text(bool enabled);
+void set_log_excel(bool enabled);
+void log_news(const feed::NewsItem& item);
+void log_quote(const feed::QuoteItem& item);
+// For the window's close: rows still waiting would otherwise end with the process.
+bool flush_pending(std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+}  // namespace ostrel::logger
