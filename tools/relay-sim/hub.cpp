@@ -27,6 +27,7 @@ Json to_json(const Faults& f) {
     return Json{{"status", status},
                 {"not_json", f.not_json},
                 {"wrong_shape", f.wrong_shape},
+                {"empty_reply", f.empty_reply},
                 {"drop_after", f.drop_after},
                 {"silence", f.silence},
                 {"broken_json", f.broken_json},
@@ -45,6 +46,8 @@ void apply_faults(Faults& f, const Json& patch) {
                 f.not_json = string_set(value);
             } else if (key == "wrong_shape") {
                 f.wrong_shape = string_set(value);
+            } else if (key == "empty_reply") {
+                f.empty_reply = string_set(value);
             } else if (key == "drop_after") {
                 f.drop_after = value.get<int>();
             } else if (key == "silence") {

@@ -23,6 +23,7 @@ struct Faults {
     std::map<std::string, int> status;  // route ("/api/claim", "/api/news/{hash}") → forced status
     std::set<std::string> not_json;     // routes answering 200 with text that is not JSON
     std::set<std::string> wrong_shape;  // routes answering 200 with JSON of the wrong shape
+    std::set<std::string> empty_reply;  // routes answering 200 with {}
     int drop_after = 0;                 // stream: end normally after this many events (0: never)
     bool silence = false;               // stream: headers, then not a byte
     bool broken_json = false;           // stream: a broken data line before every event

@@ -14,7 +14,8 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 
 void reply_json(httplib::Response& res, int status, const Json& body);
 void reply_error(httplib::Response& res, int status, const std::string& message);
-// Applies the route's forced status and malformed-reply switches before `handler`.
+// Logs the request, then applies the delay, forced status and malformed-reply
+// switches before `handler`.
 Handler with_faults(Sim& sim, std::string route, Handler handler);
 // The account of the request's bearer credential, or nullopt after a 401 reply.
 std::optional<std::string> require_account(Sim& sim, const httplib::Request& req, httplib::Response& res);

@@ -18,10 +18,33 @@ void reply_error(httplib::Response& res, int status, const std::string& message)
     reply_json(res, status, Json{{"error", message}});
 }
 
+namespace {
+
+void log_request(Sim& sim, const httplib::Request& req) {
+    Json headers = Json::object();
+    for (const auto& [name, value] : req.headers) {
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+            headers[name] = value;
+        }
+    }
+    Json query = Json::object();
+    for (const auto& [name, value] : req.params) query[name] = value;
+    sim.hub.log_request(Json{{"method", req.method},
+                             {"path", req.path},
+                             {"query", query},
+                             {"headers", headers},
+                             {"body", req.body},
+                             {"ts", iso_ms(Clock::now())}});
+}
+
+}  // namespace
+
 Handler with_faults(Sim& sim, std::string route, Handler handler) {
     return [&sim, route = std::move(route), handler = std::move(handler)](const httplib::Request& req,
                                                                           httplib::Response& res) {
+        log_request(sim, req);
         Faults faults = sim.hub.faults();
+        if (faults.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delay_ms));
         if (auto it = faults.status.find(route); it != faults.status.end()) {
             reply_error(res, it->second, "falha simulada");
             return;
@@ -33,6 +56,10 @@ Handler with_faults(Sim& sim, std::string route, Handler handler) {
         }
         if (faults.wrong_shape.count(route) != 0) {
             reply_json(res, 200, Json("resposta inesperada"));
+            return;
+        }
+        if (faults.empty_reply.count(route) != 0) {
+            reply_json(res, 200, Json::object());
             return;
         }
         handler(req, res);
@@ -82,29 +109,6 @@ void page(httplib::Response& res, const std::string& title, const std::string& b
                     "text/html; charset=utf-8");
 }
 
-void log_requests(httplib::Server& server, Sim& sim) {
-    server.set_pre_routing_handler([&sim](const httplib::Request& req, httplib::Response&) {
-        if (starts_with(req.path, "/_control")) return httplib::Server::HandlerResponse::Unhandled;
-        Json headers = Json::object();
-        for (const auto& [name, value] : req.headers) {
-            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
-                headers[name] = value;
-            }
-        }
-        Json query = Json::object();
-        for (const auto& [name, value] : req.params) query[name] = value;
-        sim.hub.log_request(Json{{"method", req.method},
-                                 {"path", req.path},
-                                 {"query", query},
-                                 {"headers", headers},
-                                 {"body", req.body},
-                                 {"ts", iso_ms(Clock::now())}});
-        int delay = sim.hub.faults().delay_ms;
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-}
-
 void install_auth_routes(httplib::Server& server, Sim& sim) {
     server.Post("/auth/magic", with_faults(sim, "/auth/magic", [&sim](const auto& req, auto& res) {
         auto jwt = sim.auth.exchange(field_text(json_body(req), "token"));
@@ -148,7 +152,7 @@ void install_news_routes(httplib::Server& server, Sim& sim) {
         }
         reply_json(res, 200, list);
     }));
-    server.Get(R"(/api/news/([^/]+))", with_faults(sim, "/api/news/{hash}", [&sim](const auto& req, auto& res) {
+    server.Get(R"(/api/news/(.+))", with_faults(sim, "/api/news/{hash}", [&sim](const auto& req, auto& res) {
         if (!require_account(sim, req, res)) return;
         auto item = sim.hub.find(req.matches[1]);
         if (!item) return reply_error(res, 404, "notícia não encontrada");
@@ -209,7 +213,6 @@ void install_public_routes(httplib::Server& server, Sim& sim) {
 }  // namespace
 
 void install_api_routes(httplib::Server& server, Sim& sim) {
-    log_requests(server, sim);
     install_auth_routes(server, sim);
     install_news_routes(server, sim);
     install_public_routes(server, sim);
