@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  xvfb xauth x11-utils imagemagick sox
+  xvfb xauth x11-utils xdotool python3-xlib imagemagick sox
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates
 )

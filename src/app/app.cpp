@@ -14,12 +14,27 @@
 
 namespace ostrel {
 
-App::App(std::string config_path, Timing timing) : timing_(timing), conf_(std::move(config_path)) {
+Credentials::Values Credentials::get() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+void Credentials::set(Values values) {
+    std::lock_guard lock(mutex_);
+    values_ = std::move(values);
+}
+
+App::App(std::string config_path, Timing timing)
+    : timing_(std::move(timing)),
+      conf_(std::make_shared<config::Store>(std::move(config_path))),
+      queue_(std::make_shared<EventQueue>()),
+      creds_(std::make_shared<Credentials>()),
+      link_(std::make_shared<ui::Link>(this)) {
     // Configuration and queue exist from the members' construction.
-    theme_ = themes::normalize(field_text(conf_.snapshot(), "theme"));
+    theme_ = themes::normalize(field_text(conf_->snapshot(), "theme"));
     colors_ = &themes::palette(theme_);
 
-    std::string configured = field_text(conf_.snapshot(), "language");
+    std::string configured = field_text(conf_->snapshot(), "language");
     lang_ = i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
 
     root_ = new QWidget();
@@ -34,16 +49,15 @@ App::App(std::string config_path, Timing timing) : timing_(timing), conf_(std::m
     _apply_theme();
     register_core_handlers();
 
-    std::string token(trim(field_text(conf_.snapshot(), "token")));
-    if (token.empty()) {
-        w_.lbl_status->setText(QString::fromStdString(i18n::t("status.no_token")));
-    }
+    _refresh_token_label();
+    sign_in_at_start();
 
     ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
     ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
 }
 
 App::~App() {
+    link_->detach();
     delete root_.data();
 }
 

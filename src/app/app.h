@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <unordered_map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "app/event_queue.h"
 #include "app/themes.h"
 #include "relay/records.h"
+#include "relay/stream.h"
 #include "storage/config.h"
 
 class QComboBox;
@@ -28,14 +30,31 @@ class QWidget;
 
 namespace ostrel::ui {
 class ClickLabel;
+class Link;
 }
 
 namespace ostrel {
 
-// Timing of the UI timers (milliseconds); tests may shorten them.
+// Timing of the UI timers (milliseconds) and of the stream thread; tests shorten them.
 struct AppTiming {
     int poll_ms = 200;
     int clock_first_ms = 1000;
+    feed::StreamOptions stream = {};
+};
+
+// The sign-in credentials of this run, written by the claim worker and read on the UI
+// thread, under one mutex.
+class Credentials {
+public:
+    struct Values {
+        std::string token, jwt, device_id;
+    };
+    Values get() const;
+    void set(Values values);
+
+private:
+    mutable std::mutex mutex_;
+    Values values_;
 };
 
 class App : public QObject {
@@ -79,12 +98,24 @@ public:
     // ---- language
     void _on_lang_change(const std::string& code);
 
+    // ---- sign-in and device binding
+    static std::string _extract_token(const std::string& raw);
+    std::string _resolve_jwt(const std::string& relay, const std::string& token);
+    void _claim_and_start(const std::string& token, const std::string& device_id);
+    void _fetch_me_async(const std::string& token, const std::string& device_id, const std::string& jwt);
+    void _start_feed(const std::string& token, const std::string& device_id, const std::string& jwt);
+    void _refresh_token_label();
+    void _on_device_conflict();
+    void _on_token_expired();
+    std::string _ask_token();
+    Credentials::Values credentials() const { return creds_->get(); }
+
     // ---- feed (drawing lands with the feed view)
     void _insert_news(const feed::NewsItem& item, bool silent);
 
     // Accessors for the parts of the client that are not App operations, and tests.
-    EventQueue& queue() { return queue_; }
-    config::Store& conf() { return conf_; }
+    EventQueue& queue() { return *queue_; }
+    config::Store& conf() { return *conf_; }
     QWidget* root() const { return root_; }
     const std::string& lang() const { return lang_; }
     const std::string& theme() const { return theme_; }
@@ -158,10 +189,14 @@ private:
     int impact_threshold() const;
     void relabel_texts();
     void save_switch(const char* key, bool value);
+    void sign_in_at_start();
 
     Timing timing_;
-    config::Store conf_;
-    EventQueue queue_;
+    // Shared with worker threads, which may outlive this object.
+    std::shared_ptr<config::Store> conf_;
+    std::shared_ptr<EventQueue> queue_;
+    std::shared_ptr<Credentials> creds_;
+    std::shared_ptr<ui::Link> link_;
     std::unordered_map<std::string, EventHandler> handlers_;
     FeedState feed_;
 

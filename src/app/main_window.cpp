@@ -68,7 +68,7 @@ void App::_build_ui() {
     auto* main = new QVBoxLayout(root_);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    const auto conf = conf_.snapshot();
+    const auto conf = conf_->snapshot();
 
     // Header: title, connection label, control strip.
     w_.header = new QFrame(root_);

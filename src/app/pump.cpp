@@ -21,7 +21,7 @@ void App::_poll_queue() {
 }
 
 void App::_poll_once() {
-    while (auto event = queue_.try_take()) {
+    while (auto event = queue_->try_take()) {
         auto handler = handlers_.find(event->type);
         if (handler != handlers_.end()) handler->second(*event);  // unknown kinds are ignored
     }
@@ -35,6 +35,7 @@ void App::register_core_handlers() {
     on_event("news", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("news_boot", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("status", [this](const feed::FeedEvent& e) { _render_feed_status(e); });
+    on_event("token_expired", [this](const feed::FeedEvent&) { _on_token_expired(); });
     on_event("boot_done", [this](const feed::FeedEvent&) {
         w_.feed->verticalScrollBar()->setValue(w_.feed->verticalScrollBar()->maximum());
     });

@@ -15,7 +15,7 @@ namespace ostrel {
 using ui::qs;
 
 void App::save_switch(const char* key, bool value) {
-    conf_.change([&](config::Config& c) { c[key] = value; });
+    conf_->change([&](config::Config& c) { c[key] = value; });
 }
 
 void App::_toggle_alarm() {
@@ -44,7 +44,7 @@ void App::_update_voice_btn() {
 void App::_toggle_theme() {
     theme_ = theme_ == "light" ? "dark" : "light";
     colors_ = &themes::palette(theme_);
-    conf_.change([&](config::Config& c) { c["theme"] = theme_; });
+    conf_->change([&](config::Config& c) { c["theme"] = theme_; });
     w_.btn_theme->setText(theme_ == "light" ? QStringLiteral("🌙") : QStringLiteral("☀"));
     _apply_theme();
 }
@@ -77,7 +77,7 @@ void App::_on_impact_change() {
     long long value = parse_whole_number(ui::ss(w_.impact_entry->text())).value_or(0);
     value = std::clamp(value, 0LL, 100LL);
     w_.impact_entry->setText(QString::number(value));
-    conf_.change([&](config::Config& c) { c["impact_min"] = value; });
+    conf_->change([&](config::Config& c) { c["impact_min"] = value; });
 }
 
 int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_into_second); }

@@ -40,6 +40,16 @@ void post(QObject* context, std::function<void()> fn, int delay_ms) {
         Qt::QueuedConnection);
 }
 
+void Link::post(std::function<void()> fn, int delay_ms) {
+    std::lock_guard lock(mutex_);
+    if (target_ != nullptr) ui::post(target_, std::move(fn), delay_ms);
+}
+
+void Link::detach() {
+    std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}
+
 bool on_ui_thread() {
     auto* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();

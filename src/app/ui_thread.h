@@ -6,6 +6,7 @@
 // the root logger as "Exceção em callback Qt" with its details, and the loop goes on.
 #include <QObject>
 #include <functional>
+#include <mutex>
 
 namespace ostrel::ui {
 
@@ -18,6 +19,20 @@ std::function<void()> guarded(std::function<void()> fn);
 // Runs `fn` on the UI thread after `delay_ms`, from any thread. The closure is dropped
 // when `context` (an object living on the UI thread) is destroyed first.
 void post(QObject* context, std::function<void()> fn, int delay_ms = 0);
+
+// A handle on a UI-thread object that worker threads may keep after the object is
+// gone: post() runs closures on the UI thread while the object lives, and drops them
+// once detach() has been called (by the object's owner, on the UI thread).
+class Link {
+public:
+    explicit Link(QObject* target) : target_(target) {}
+    void post(std::function<void()> fn, int delay_ms = 0);
+    void detach();
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+};
 
 // True on the thread that runs the Qt event loop.
 bool on_ui_thread();

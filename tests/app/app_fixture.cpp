@@ -1,5 +1,8 @@
 #include "app_fixture.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <QWidget>
 
@@ -7,8 +10,33 @@
 
 namespace ostrel::testing {
 
-AppFixture::AppFixture(const std::string& config_json, AppTiming timing) {
+DialogAnswerer::DialogAnswerer() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { answer_open_dialog(); });
+    timer_.start();
+}
+
+void DialogAnswerer::answer_open_dialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+        titles_ << input->windowTitle();
+        if (answers_.empty()) {
+            input->reject();
+        } else {
+            input->setTextValue(QString::fromStdString(answers_.front()));
+            answers_.pop_front();
+            input->accept();
+        }
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        titles_ << box->windowTitle();
+        box->accept();
+    }
+}
+
+AppFixture::AppFixture(const std::string& config_json, AppTiming timing, std::deque<std::string> answers) {
     applog::setup_with(dir.file("ostrel.log"), false);
+    for (auto& a : answers) dialogs.queue_answer(a);
     if (!config_json.empty()) write_file(dir.file("config.json"), config_json);
     app = std::make_unique<App>(dir.file("config.json"), timing);
     app->root()->show();
@@ -16,9 +44,20 @@ AppFixture::AppFixture(const std::string& config_json, AppTiming timing) {
 
 AppFixture::~AppFixture() { app.reset(); }
 
+AppTiming AppFixture::fast_timing() {
+    AppTiming timing;
+    timing.poll_ms = 20;
+    timing.stream.backoff_base_s = 1;
+    timing.stream.backoff_cap_s = 1;
+    timing.stream.jitter = [] { return 0.0; };
+    return timing;
+}
+
 std::string AppFixture::config_text() const { return read_file(dir.file("config.json")); }
 
 Json AppFixture::config() const { return Json::parse(config_text()); }
+
+std::string AppFixture::log_text() const { return read_file(dir.file("ostrel.log")); }
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());

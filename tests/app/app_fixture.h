@@ -1,5 +1,10 @@
 #pragma once
-// A real App on an offscreen window, with its own data directory and fast timers.
+// A real App on an offscreen window, with its own data directory and fast timers, and
+// a stand-in user who answers the modal dialogs it opens.
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -8,15 +13,36 @@
 
 namespace ostrel::testing {
 
+// Watches for modal dialogs and answers them: a text-input dialog gets the next queued
+// answer (or is cancelled when none is queued), a message box is confirmed. The titles
+// of the dialogs seen are kept in order.
+class DialogAnswerer : public QObject {
+public:
+    DialogAnswerer();
+    void queue_answer(const std::string& text) { answers_.push_back(text); }
+    const QStringList& titles() const { return titles_; }
+
+private:
+    void answer_open_dialog();
+    QTimer timer_;
+    std::deque<std::string> answers_;
+    QStringList titles_;
+};
+
 struct AppFixture {
     // Starts an App whose config.json holds `config_json` (no file when empty).
-    explicit AppFixture(const std::string& config_json = {}, AppTiming timing = {20, 1000});
+    explicit AppFixture(const std::string& config_json = {}, AppTiming timing = fast_timing(),
+                        std::deque<std::string> answers = {});
     ~AppFixture();
+
+    static AppTiming fast_timing();
 
     std::string config_text() const;
     Json config() const;
+    std::string log_text() const;
 
     TempDir dir;
+    DialogAnswerer dialogs;
     std::unique_ptr<App> app;
 };
 

@@ -29,7 +29,13 @@ class AppPumpTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ostrel::i18n::set_language("pt"); }
+    void init() {
+        // The system language decides when config.json names none: keep it neutral.
+        qputenv("LC_ALL", "C.UTF-8");
+        qunsetenv("LC_MESSAGES");
+        qunsetenv("LANG");
+        ostrel::i18n::set_language("pt");
+    }
 
     void aSeenHashIsDroppedAndItemsWithoutHashAlwaysPass() {
         AppFixture f;
@@ -80,7 +86,7 @@ private slots:
         }
         app._poll_once();
         QCOMPARE(shown(app), expected);
-        QCOMPARE(f.config()["impact_min"], Json(0)) << "typing saves nothing";
+        QVERIFY(f.config_text().empty());  // typing saves nothing
     }
 
     void aFailingHandlerIsLoggedAndThePumpGoesOn() {

@@ -12,6 +12,7 @@
 #include "i18n/i18n.h"
 
 using ostrel::App;
+using ostrel::AppTiming;
 using ostrel::Json;
 using ostrel::testing::AppFixture;
 using ostrel::testing::click;
@@ -34,7 +35,13 @@ class AppWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ostrel::i18n::set_language("pt"); }
+    void init() {
+        // The system language decides when config.json names none: keep it neutral.
+        qputenv("LC_ALL", "C.UTF-8");
+        qunsetenv("LC_MESSAGES");
+        qunsetenv("LANG");
+        ostrel::i18n::set_language("pt");
+    }
 
     void switchesAreSavedByteExactAsTheyChange() {
         AppFixture f;
@@ -96,7 +103,7 @@ private slots:
         app._set_conn_status("x", "connected");
         click(app.widgets().btn_theme);
         QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("🌙"));
-        QCOMPARE(f.config()["theme"], Json("light"));
+        QVERIFY(f.config()["theme"] == Json("light"));
         QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#ffffff"));
         QCOMPARE(fg_of(app.widgets().lbl_status), QStringLiteral("#212121"));
         QCOMPARE(bg_of(app.widgets().statusbar->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
@@ -123,7 +130,7 @@ private slots:
         QCOMPARE(fg_of(app.widgets().lbl_log_excel), QStringLiteral("#22c55e"));
         click(app.widgets().lbl_log_text);
         QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✓"));
-        QCOMPARE(f.config()["log_text"], Json(true));
+        QVERIFY(f.config()["log_text"] == Json(true));
     }
 
     void languageMenuListsThreeEntriesAndRelabels() {
@@ -139,7 +146,7 @@ private slots:
 
         app._on_lang_change("es");
         QCOMPARE(menu->currentText(), QStringLiteral("ES"));
-        QCOMPARE(f.config()["language"], Json("es"));
+        QVERIFY(f.config()["language"] == Json("es"));
         QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Limpiar"));
         QCOMPARE(app.widgets().btn_search->text(), QStringLiteral("🔍 Buscar"));
         QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarma"));
@@ -189,7 +196,9 @@ private slots:
         QCOMPARE(App::clock_rearm_delay(970), 50);
         QCOMPARE(App::clock_rearm_delay(200), 800);
         QCOMPARE(App::clock_rearm_delay(0), 1000);
-        AppFixture f({}, {20, 10});
+        AppTiming fast = AppFixture::fast_timing();
+        fast.clock_first_ms = 10;
+        AppFixture f({}, fast);
         QTRY_VERIFY_WITH_TIMEOUT(!f.app->widgets().lbl_clock->text().isEmpty(), 10000);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                     .match(f.app->widgets().lbl_clock->text())

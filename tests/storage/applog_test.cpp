@@ -119,3 +119,26 @@ TEST(WorkerHook, AFailingWorkerLeavesOneErrorRecordNamingIt) {
 
 }  // namespace
 }  // namespace ostrel::applog
+
+#include "app/entry.h"
+#include "i18n/i18n.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ProcessEntry, AnErrorEscapingTheBodyIsLoggedAsFatalInTheActiveLanguage) {
+    testing::TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    applog::setup_with(path, false);
+    i18n::set_language("en");
+    EXPECT_EQ(run_entry([]() -> int { throw std::logic_error("no window"); }), 1);
+    i18n::set_language("pt");
+    EXPECT_EQ(run_entry([] { return 0; }), 0);
+    const std::string log = testing::read_file(path);
+    EXPECT_NE(log.find("| ERROR   | ostrel.client | Fatal app failure\nstd::logic_error: no window\n"),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
+}  // namespace ostrel

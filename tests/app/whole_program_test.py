@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""The built client under Xvfb against the relay simulator: the window appears, a
+screenshot can be taken, and closing the window ends the process with status 0.
+
+Usage: whole_program_test.py CLIENT SIMULATOR [SCREENSHOT_DIR]
+Run under xvfb-run (DISPLAY must be set)."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+DEADLINE = 60
+
+
+def wait_for(what, condition, limit=DEADLINE):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def find_window(dpy, title):
+    def walk(win):
+        try:
+            name = win.get_wm_name()
+            if name == title and win.get_attributes().map_state == X.IsViewable:
+                return win
+            for child in win.query_tree().children:
+                found = walk(child)
+                if found:
+                    return found
+        except Exception:  # windows may vanish while we walk
+            return None
+        return None
+    return walk(dpy.screen().root)
+
+
+def close_window(dpy, win):
+    """What a window manager does when the user clicks the close button."""
+    protocols = dpy.intern_atom("WM_PROTOCOLS")
+    delete = dpy.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=win, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    win.send_event(event)
+    dpy.flush()
+
+
+def main():
+    client, simulator = sys.argv[1], sys.argv[2]
+    shots = sys.argv[3] if len(sys.argv) > 3 else None
+    data = tempfile.mkdtemp(prefix="ostrel-whole-")
+    sim = subprocess.Popen([simulator, "--port", "0", "--token", "whole-token", "--rate", "2",
+                            "--seed", "7"], stdout=subprocess.PIPE, text=True)
+    try:
+        url = sim.stdout.readline().strip().split()[-1]
+        assert url.startswith("http://127.0.0.1:"), url
+        with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
+            json.dump({"relay_host": url, "token": "whole-token"}, f)
+        env = dict(os.environ, OSTREL_DATA_DIR=data)
+        proc = subprocess.Popen([client], env=env)
+        dpy = display.Display()
+        win = wait_for("the main window", lambda: find_window(dpy, "Ostrel"))
+        log_path = os.path.join(data, "ostrel.log")
+        wait_for("the start line", lambda: os.path.exists(log_path) and
+                 "==== OstrelMonitor 2.1.14 iniciado ====" in open(log_path, encoding="utf-8").read())
+        if shots:
+            time.sleep(4)  # let live news arrive for the picture; nothing is asserted on time
+            subprocess.run(["import", "-window", "root", "-crop", "900x620+0+0",
+                            os.path.join(shots, "screenshot-light.png")], check=True)
+        close_window(dpy, win)
+        status = proc.wait(timeout=DEADLINE)
+        assert status == 0, "exit status %d" % status
+        log = open(log_path, encoding="utf-8").read()
+        assert "Exceção" not in log, log
+        print("1 passed, 0 failed")
+    finally:
+        sim.kill()
+
+
+if __name__ == "__main__":
+    main()
