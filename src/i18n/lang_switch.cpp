@@ -11,7 +11,7 @@ namespace ostrel {
 
 void App::_on_lang_change(const std::string& code) {
     lang_ = i18n::set_language(code);
-    conf_.change([&](config::Config& c) { c["language"] = lang_; });
+    conf_->change([&](config::Config& c) { c["language"] = lang_; });
     w_.opt_lang->setCurrentIndex(w_.opt_lang->findData(ui::qs(lang_)));
     relabel_texts();
     _update_alarm_btn();
