@@ -42,6 +42,7 @@ constexpr const char* USAGE = R"(ostrel-relay-sim [options]
   --jwt-ttl S         lifetime of issued JWTs in seconds (default 30 days)
   --keepalive-ms N    comment lines on a quiet stream (default 10000)
   --quiet             no notice, version or quote events
+  --dump-stream BYTES writes a realistic event stream of about BYTES to stdout and exits
 faults:
   --fault-401-boot    401 to GET /api/news      --fault-401-stream  401 to GET /api/stream
   --fault-409-claim   409 to POST /api/claim    --fault-stream-5xx  503 to GET /api/stream
@@ -89,6 +90,7 @@ Options parse_args(int argc, char** argv) {
         else if (flag == "--jwt-ttl") o.jwt_ttl_s = static_cast<long>(number_arg(flag, value()));
         else if (flag == "--keepalive-ms") o.keepalive_ms = static_cast<int>(number_arg(flag, value()));
         else if (flag == "--quiet") o.quiet = true;
+        else if (flag == "--dump-stream") o.dump_stream = number_arg(flag, value());
         else if (flag == "--fault-401-boot") o.faults.status["/api/news"] = 401;
         else if (flag == "--fault-401-stream") o.faults.status["/api/stream"] = 401;
         else if (flag == "--fault-409-claim") o.faults.status["/api/claim"] = 409;
@@ -127,6 +129,28 @@ void fill_history(Sim& sim) {
     }
 }
 
+// The stream a client would read over a long session, for benchmarks: news with ids,
+// quotes, keep-alive comments and now and then the notices.
+void dump_stream(Sim& sim, long long bytes) {
+    std::string out;
+    auto ts = Clock::now() - std::chrono::hours(24 * 30);
+    long long written = 0;
+    for (long n = 0; written < bytes; ++n) {
+        ts += std::chrono::milliseconds(700 + n % 900);
+        Json item = sim.content.news(std::chrono::time_point_cast<std::chrono::milliseconds>(ts));
+        out += "id: " + field_text(item, "ts") + "\nevent: news\ndata: " + feed_item(item).dump() + "\n\n";
+        if (n % 3 == 0) out += "event: quote\ndata: " + sim.content.quote(item, ts).dump() + "\n\n";
+        if (n % 20 == 0) out += ": keep-alive\n\n";
+        if (n % 500 == 0) out += "event: notice\ndata: " + notices(ts, ts).dump() + "\n\n";
+        if (out.size() > (1u << 20) || written + static_cast<long long>(out.size()) >= bytes) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            written += static_cast<long long>(out.size());
+            out.clear();
+        }
+    }
+    std::fflush(stdout);
+}
+
 // SIGINT and SIGTERM end the process at once: open streams never hold it up.
 void exit_on_signals() {
     sigset_t set;
@@ -151,6 +175,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     exit_on_signals();
     Sim sim(parse_args(argc, argv));
+    if (sim.options.dump_stream > 0) {
+        dump_stream(sim, sim.options.dump_stream);
+        return 0;
+    }
     sim.update_bytes = update_bytes(sim.options);
     sim.update_sha = sha256_hex(sim.update_bytes);
     fill_history(sim);

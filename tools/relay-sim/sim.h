@@ -28,6 +28,7 @@ struct Options {
     long jwt_ttl_s = 30L * 86400;
     int keepalive_ms = 10000;   // comment lines on a quiet stream, well under the client's 30 s
     bool quiet = false;         // no notice and version events on new streams, no quotes
+    long long dump_stream = 0;  // write a stream of about this many bytes to stdout and exit
     Faults faults;
 };
 
