@@ -38,6 +38,13 @@ TagId TagTable::tag(const QString& name) {
     return id;
 }
 
+void TagTable::set_scope(TagId id, TagScope scope) {
+    tags_[id].scope = scope;
+    if (scope == TagScope::item && tags_[id].runs == 0) {
+        watch(id);
+    }
+}
+
 std::optional<TagId> TagTable::id_of(const QString& name) const {
     if (const auto found = names_.constFind(name); found != names_.cend()) {
         return *found;

@@ -48,6 +48,7 @@ public:
 
     // Finds or creates the tag (a new one has item scope).
     TagId tag(const QString& name);
+    void set_scope(TagId id, TagScope scope);
     std::optional<TagId> id_of(const QString& name) const;
     TagRecord& record(TagId id) { return tags_[id]; }
     const TagRecord& record(TagId id) const { return tags_[id]; }

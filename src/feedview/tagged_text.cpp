@@ -1,10 +1,13 @@
 #include "feedview/tagged_text.h"
+#include "feedview/edit_blocks.h"
 #include "feedview/tag_formats.h"
 #include "feedview/tag_table.h"
 #include "feedview/text_surface.h"
+#include <QEvent>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -75,32 +78,80 @@ TaggedTextView::TaggedTextView(QWidget* parent)
     doc_ = surface_->document();
     doc_->setUndoRedoEnabled(false);
     cursor_ = QTextCursor(doc_);
+    blocks_ = std::make_unique<detail::EditBlocks>(cursor_);
     formats_->key_for(TagStyle{});
+    surface_->installEventFilter(this);
+    surface_->viewport()->installEventFilter(this);
 }
 
-TaggedTextView::~TaggedTextView() = default;
+TaggedTextView::~TaggedTextView() {
+    blocks_->close();
+}
 
 TaggedTextView::Edit TaggedTextView::edit() {
     return Edit(*this);
 }
 
+void TaggedTextView::assert_ui_thread() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
 void TaggedTextView::begin_edit() {
-    if (edit_depth_++ == 0) {
-        cursor_.beginEditBlock();
-    }
+    assert_ui_thread();
+    ++edit_depth_;
 }
 
 void TaggedTextView::end_edit() {
     if (--edit_depth_ == 0) {
-        cursor_.endEditBlock();
         table_->collect();
+        schedule_sync();
     }
 }
 
+// The open block closes on the next pass of the event loop, before the view paints.
+void TaggedTextView::schedule_sync() {
+    if (!blocks_->is_open() || sync_posted_) {
+        return;
+    }
+    sync_posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sync_posted_ = false;
+            if (edit_depth_ == 0) {
+                sync_layout();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TaggedTextView::sync_layout() const {
+    blocks_->close();
+}
+
+bool TaggedTextView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Resize:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        sync_layout();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TaggedTextView::configure_tag(const QString& tag, const TagStyle& style, TagScope scope) {
+    assert_ui_thread();
     const TagId id = table_->tag(tag);
+    table_->set_scope(id, scope);
     TagRecord& rec = table_->record(id);
-    rec.scope = scope;
     if (rec.style == style) {
         return;
     }
@@ -117,10 +168,12 @@ std::optional<TagStyle> TaggedTextView::tag_style(const QString& tag) const {
 }
 
 void TaggedTextView::bind_click(const QString& tag, ClickHandler handler) {
+    assert_ui_thread();
     table_->record(table_->tag(tag)).click = std::move(handler);
 }
 
 void TaggedTextView::bind_hover(const QString& tag, HoverHandler handler) {
+    assert_ui_thread();
     table_->record(table_->tag(tag)).hover = std::move(handler);
 }
 
@@ -178,22 +231,20 @@ QString TaggedTextView::text(TextRange range) const {
 }
 
 int TaggedTextView::trim_lines(int max_lines) {
-    Q_ASSERT(edit_depth_ == 0);
     const int excess = doc_->blockCount() - std::max(1, max_lines);
     if (excess <= 0) {
         return 0;
     }
+    sync_layout();  // the cut gets a block of its own
     const QTextBlock kept = doc_->findBlockByNumber(excess);
     const int cut = kept.position();
     const int top = surface_->top_line() - kept.firstLineNumber();
-    const QTextBlockFormat kept_format = kept.blockFormat();
-    const int kept_index = kept.blockFormatIndex();
+    // Whole lines go, so the kept first line keeps its own look.
     cursor_.beginEditBlock();
     cursor_.setPosition(0);
     cursor_.setPosition(cut, QTextCursor::KeepAnchor);
     cursor_.removeSelectedText();
     table_->removed(0, cut);
-    keep_line_format(0, kept_format, kept_index);
     cursor_.endEditBlock();
     table_->collect();
     surface_->set_top_line(top);
@@ -201,13 +252,10 @@ int TaggedTextView::trim_lines(int max_lines) {
 }
 
 void TaggedTextView::clear() {
-    if (edit_depth_ > 0) {
-        remove_text(TextRange{0, length()});
-    } else {
-        // Dropping the whole document also empties its format store.
-        doc_->clear();
-        formats_->forget_indices();
-    }
+    sync_layout();
+    // Dropping the whole document also empties its format store.
+    doc_->clear();
+    formats_->forget_indices();
     table_->clear();
     hover_.reset();
     pressed_.reset();
@@ -215,18 +263,22 @@ void TaggedTextView::clear() {
 }
 
 void TaggedTextView::scroll_to_end() {
+    sync_layout();
     surface_->scroll_to_end();
 }
 
 void TaggedTextView::scroll_to(int pos) {
+    sync_layout();
     surface_->show_line(std::clamp(pos, 0, length()));
 }
 
 bool TaggedTextView::is_shown(int pos) const {
+    sync_layout();
     return surface_->line_shown(std::clamp(pos, 0, length()));
 }
 
 QRect TaggedTextView::character_rect(int pos) const {
+    sync_layout();
     return surface_->char_rect(pos);
 }
 
@@ -242,7 +294,6 @@ void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
 }
 
 TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringList& tags) {
-    Q_ASSERT(edit_depth_ > 0);
     pos = std::clamp(pos, 0, length());
     const QString text = plain_text_of(raw);
     if (text.isEmpty()) {
@@ -255,9 +306,11 @@ TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringLis
     }
     const SetId set = table_->intern(std::move(ids));
     const int key = style_key(set);
+    blocks_->touch(pos);
     cursor_.setPosition(pos);
     cursor_.insertText(text, formats_->chars(key));
     const int inserted = cursor_.position() - pos;
+    blocks_->inserted(inserted);
     table_->inserted(pos, inserted, set);
     table_->set(set).applied_key = key;
     if (const auto breaks = text.count(u'\n'); breaks > 0) {
@@ -267,7 +320,6 @@ TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringLis
 }
 
 void TaggedTextView::remove_text(TextRange range) {
-    Q_ASSERT(edit_depth_ > 0);
     range.start = std::clamp(range.start, 0, length());
     range.end = std::clamp(range.end, range.start, length());
     if (range.empty()) {
@@ -279,9 +331,11 @@ void TaggedTextView::remove_text(TextRange range) {
     const bool joins_lines = last.position() > range.start;
     const QTextBlockFormat last_format = last.blockFormat();
     const int last_index = last.blockFormatIndex();
+    blocks_->touch(range.start);
     cursor_.setPosition(range.start);
     cursor_.setPosition(range.end, QTextCursor::KeepAnchor);
     cursor_.removeSelectedText();
+    blocks_->removed(range.start, range.length());
     table_->removed(range.start, range.length());
     if (joins_lines) {
         keep_line_format(range.start, last_format, last_index);
@@ -333,24 +387,33 @@ int TaggedTextView::style_key(std::uint32_t id) {
 }
 
 void TaggedTextView::restyle(std::uint32_t tag) {
-    std::vector<std::pair<TextRange, SetId>> runs;
-    table_->for_each_run(tag, [&runs](TextRange range, SetId set) { runs.emplace_back(range, set); });
-    const bool own_block = edit_depth_ == 0;
-    if (own_block) {
-        cursor_.beginEditBlock();
-    }
-    for (const auto& [range, set] : runs) {
+    struct Change {
+        TextRange range;
+        int old_key;
+        int new_key;
+    };
+    std::vector<Change> changes;
+    std::vector<SetId> sets;
+    table_->for_each_run(tag, [&](TextRange range, SetId set) {
         const int old_key = table_->set(set).applied_key;
         const int new_key = style_key(set);
         if (old_key != new_key) {
-            restyle_run(range, old_key, new_key);
+            changes.push_back(Change{range, old_key, new_key});
+            sets.push_back(set);
         }
+    });
+    if (changes.empty()) {
+        return;  // e.g. an item's own colour that its shared tag already gives it
     }
-    for (const auto& [range, set] : runs) {
+    // Restyling reaches all over the text: a block of its own.
+    sync_layout();
+    cursor_.beginEditBlock();
+    for (const Change& change : changes) {
+        restyle_run(change.range, change.old_key, change.new_key);
+    }
+    cursor_.endEditBlock();
+    for (const SetId set : sets) {
         table_->set(set).applied_key = style_key(set);
-    }
-    if (own_block) {
-        cursor_.endEditBlock();
     }
 }
 

@@ -22,6 +22,7 @@ class QTextDocument;
 namespace ostrel::feedview {
 
 namespace detail {
+class EditBlocks;
 class FormatCache;
 class TagTable;
 class TextSurface;
@@ -37,12 +38,16 @@ public:
     explicit TaggedTextView(QWidget* parent = nullptr);
     ~TaggedTextView() override;
 
-    // The only way to change the text: one edit block that ends when the scope ends.
+    // The only way to change the text. Edits go into an edit block of the document;
+    // edits that follow each other at the same place, in one pass of the event loop,
+    // share it, and it closes before anything needs the layout (painting, pointer
+    // events, scrolling, trimming) or on the next pass of the event loop.
     [[nodiscard]] Edit edit();
 
     // Defines or redefines a tag's style; text already carrying the tag takes it at once.
-    void configure_tag(const QString& tag, const TagStyle& style,
-                       TagScope scope = TagScope::shared);
+    // The scope is always stated: a shared tag given item scope loses its style once its
+    // text is trimmed away, an item tag given shared scope is never forgotten.
+    void configure_tag(const QString& tag, const TagStyle& style, TagScope scope);
     std::optional<TagStyle> tag_style(const QString& tag) const;
     // A click of the primary button on a range of the tag calls the handler; the pointer
     // shows a hand over it. Binding again replaces the handler; an empty one unbinds.
@@ -91,8 +96,12 @@ private:
 
     TextRange insert_text(int pos, QStringView text, const QStringList& tags);
     void remove_text(TextRange range);
+    void assert_ui_thread() const;
     void begin_edit();
     void end_edit();
+    void schedule_sync();
+    void sync_layout() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     int style_key(std::uint32_t set);
     void apply_line_format(int pos, int lines, int key);
     void restyle(std::uint32_t tag);
@@ -116,6 +125,8 @@ private:
     QTextCursor cursor_;
     std::unique_ptr<detail::TagTable> table_;
     std::unique_ptr<detail::FormatCache> formats_;
+    std::unique_ptr<detail::EditBlocks> blocks_;
+    bool sync_posted_ = false;
     std::uint64_t style_generation_ = 1;
     int edit_depth_ = 0;
     std::optional<Hit> hover_;

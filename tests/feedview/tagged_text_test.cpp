@@ -1,6 +1,7 @@
 // The tagged text view on a real offscreen widget: clicks and hovering on tagged ranges,
 // restyling through tags, full-width line backgrounds, ranges across edits, exact
-// trimming, plain-text insertion and a long run at the line cap.
+// trimming, plain-text insertion, how edits are grouped into edit blocks, and a long run
+// at the line cap.
 #include <QImage>
 #include <QTest>
 #include <QTextBlock>
@@ -50,8 +51,10 @@ QPoint right_edge_of_line(const TaggedTextView& view, int pos) {
 
 void define_theme(TaggedTextView& view, const QColor& meta_bg) {
     view.configure_tag(s(u"neg_meta"), TagStyle{.foreground = META_FG, .background = meta_bg,
-                                                .point_size = 9, .bold = true});
-    view.configure_tag(s(u"link"), TagStyle{.foreground = LINK_FG, .underline = true});
+                                                .point_size = 9, .bold = true},
+                       TagScope::shared);
+    view.configure_tag(s(u"link"), TagStyle{.foreground = LINK_FG, .underline = true},
+                       TagScope::shared);
 }
 
 // A feed-like item n: blank line, meta line whose break carries the meta tag, headline,
@@ -203,7 +206,8 @@ private slots:
         const QColor dark_bg(u"#2d1b1e");
         const QColor dark_fg(u"#ff4466");
         view().configure_tag(s(u"neg_meta"),
-                             TagStyle{.foreground = dark_fg, .background = dark_bg});
+                             TagStyle{.foreground = dark_fg, .background = dark_bg},
+                             TagScope::shared);
         QCOMPARE(char_format_at(view(), 2).foreground().color(), dark_fg);
         QCOMPARE(char_format_at(view(), 2).background().color(), dark_bg);
         QVERIFY(!char_format_at(view(), 2).hasProperty(QTextFormat::FontWeight));
@@ -219,7 +223,7 @@ private slots:
 
     void aTaggedLineBreakPaintsItsBackgroundAcrossTheWidth() {
         define_theme(view(), META_BG);
-        view().configure_tag(s(u"neg_body"), TagStyle{.background = META_BG});
+        view().configure_tag(s(u"neg_body"), TagStyle{.background = META_BG}, TagScope::shared);
         {
             auto edit = view().edit();
             edit.append(s(u"NEGATIVO [72]\n"), {s(u"neg_meta")});          // line 0
@@ -363,6 +367,34 @@ private slots:
         QVERIFY(view().is_shown(view().text().indexOf(s(u"line 150\n"))));
         view().scroll_to(0);
         QVERIFY(view().is_shown(0));
+    }
+
+    void editsOfOnePassShareABlockAndTrimsGetTheirOwn() {
+        append_lines(view(), 2);
+        QVERIFY(view().is_shown(0));  // lays the text out
+        const int before = view().length();
+        std::vector<std::tuple<int, int, int>> changes;
+        connect(view().document(), &QTextDocument::contentsChange,
+                [&changes](int from, int removed, int added) {
+                    changes.emplace_back(from, removed, added);
+                });
+        append_lines(view(), 2);
+        {
+            auto edit = view().edit();
+            edit.append(s(u"more\n"));
+        }
+        QVERIFY(changes.empty());
+        QCOMPARE(view().trim_lines(3), 3);
+        const std::vector<std::tuple<int, int, int>> expected{
+            {before, 0, view().length() + 21 - before}, {0, 21, 0}};  // three lines of 7
+        QCOMPARE(changes, expected);
+
+        changes.clear();
+        {
+            auto edit = view().edit();
+            edit.append(s(u"last"));
+        }
+        QTRY_COMPARE(changes.size(), std::size_t{1});  // closed by the event loop
     }
 
     void longRunAtTheCapKeepsFormatsAndTagsBounded() {
