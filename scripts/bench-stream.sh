@@ -60,7 +60,7 @@ node_events=$(printf '%s' "$node_json" | python3 -c 'import json,sys; print(json
 node_pkg=$(printf '%s' "$node_json" | python3 -c 'import json,sys; print(json.load(sys.stdin)["version"])')
 
 ours_json=$(OSTREL_STREAM_FILE="$stream" QT_QPA_PLATFORM=offscreen "$build/bench/ostrel-bench" \
-  --benchmark_filter='^BM_StreamLinesToEvents$' --benchmark_format=json 2>/dev/null)
+  --benchmark_filter='^BM_StreamLinesToEvents' --benchmark_format=json 2>/dev/null)
 read -r ours_mbs ours_events < <(printf '%s' "$ours_json" | python3 -c '
 import json, sys
 b = [x for x in json.load(sys.stdin)["benchmarks"] if x["name"].startswith("BM_StreamLinesToEvents")][0]
@@ -68,5 +68,5 @@ per_iter = b["events"] / (b["bytes_per_second"] / (b["input_MB"] * 1e6))
 print("%.1f %d" % (b["bytes_per_second"] / 1e6, round(per_iter)))')
 
 echo "eventsource-parser ${node_pkg} + JSON.parse (node $(node --version)): ${node_mbs} MB/s, ${node_events} events"
-echo "ostrel SseParser + nlohmann ordered_json:             ${ours_mbs} MB/s, ${ours_events} events"
+echo "ostrel SseParser + ordered JSON records:             ${ours_mbs} MB/s, ${ours_events} events"
 python3 -c "print('ratio (ours / node): %.2fx' % (${ours_mbs} / ${node_mbs}))"

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "relay/json_fast.h"
+
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -140,22 +142,59 @@ struct StreamState {
     const Call* call = nullptr;
     bool opened = false;
     bool declined = false;
+    bool location = false;  // the reply being read names a redirect target
     long status = 0;
     std::exception_ptr error;
+
+    // Opens once, when the final reply's headers are complete (or at its first byte).
+    bool open() {
+        opened = true;
+        status = call->status();
+        if (callbacks->on_open && !callbacks->on_open(status)) {
+            declined = true;
+            return false;
+        }
+        return true;
+    }
 };
+
+bool is_location(std::string_view line) {
+    constexpr std::string_view NAME = "location:";
+    if (line.size() < NAME.size()) return false;
+    for (size_t i = 0; i < NAME.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != NAME[i]) return false;
+    }
+    return true;
+}
+
+// Header lines of every reply, redirects and interim replies included: the stream
+// counts as open when the headers of the final reply are complete, so a relay that
+// answers and then stays silent is already "connected".
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<StreamState*>(user);
+    size_t length = size * count;
+    std::string_view line(data, length);
+    if (is_location(line)) state->location = true;
+    if (line != "\r\n" && line != "\n") return length;
+    long code = state->call->status();
+    bool interim = code < 200 || (code >= 300 && code < 400 && state->location);
+    state->location = false;
+    if (interim || state->opened) return length;
+    try {
+        return state->open() ? length : 0;
+    } catch (...) {
+        state->error = std::current_exception();
+        return 0;
+    }
+}
 
 size_t forward(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     size_t length = size * count;
     try {
-        if (!state->opened) {
-            state->opened = true;
-            state->status = state->call->status();
-            if (state->callbacks->on_open && !state->callbacks->on_open(state->status)) {
-                state->declined = true;
-                return 0;
-            }
-        }
+        if (!state->opened && !state->open()) return 0;
         if (state->callbacks->on_bytes) state->callbacks->on_bytes(std::string_view(data, length));
         return length;
     } catch (...) {
@@ -210,7 +249,7 @@ Response perform(const Request& request) {
 }
 
 Json parse_body(const Response& response) {
-    auto parsed = parse_json(response.body);
+    auto parsed = feed::parse_json_fast(response.body);
     if (!parsed) throw ProtocolError("resposta não é JSON");
     return std::move(*parsed);
 }
@@ -223,6 +262,8 @@ long stream(const Request& request, const StreamCallbacks& callbacks) {
     state.call = &call;
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &forward);
     curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(call.handle(), CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(call.handle(), CURLOPT_HEADERDATA, &state);
     CURLcode code = curl_easy_perform(call.handle());
     if (state.error) std::rethrow_exception(state.error);
     if (state.declined) return state.status;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "relay/json_fast.h"
 #include "util/text.h"
 
 namespace ostrel::feed {
@@ -79,7 +80,7 @@ void SseParser::take(std::string_view text) {
         return;
     }
     if (!starts_with(text, "data: ")) return;
-    auto value = parse_json(after(text, "data: "));
+    auto value = parse_json_fast(after(text, "data: "));
     if (!value) return;
     std::string name = std::move(event_name_);
     event_name_ = "message";

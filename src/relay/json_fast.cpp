@@ -1,0 +1,288 @@
+#include "relay/json_fast.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel::feed {
+
+namespace {
+
+// Deeper documents go to nlohmann's parser, which does not recurse.
+constexpr int MAX_DEPTH = 256;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the well-formed UTF-8 sequence at `p` (RFC 3629), or 0.
+size_t utf8_length(const unsigned char* p, const unsigned char* end) {
+    auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+    size_t left = static_cast<size_t>(end - p);
+    unsigned char c = p[0];
+    if (in(c, 0xC2, 0xDF)) return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
+    if (in(c, 0xE0, 0xEF)) {
+        if (left < 3 || !in(p[2], 0x80, 0xBF)) return 0;
+        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+        unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+        return in(p[1], lo, hi) ? 3 : 0;
+    }
+    if (in(c, 0xF0, 0xF4)) {
+        if (left < 4 || !in(p[2], 0x80, 0xBF) || !in(p[3], 0x80, 0xBF)) return 0;
+        unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+        unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+        return in(p[1], lo, hi) ? 4 : 0;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Recursive descent over the text; any surprise returns false and the caller hands
+// the text to nlohmann's parser.
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+
+    bool document(Json& out) {
+        skip_blanks();
+        if (!value(out, 0)) return false;
+        skip_blanks();
+        return p_ == end_;
+    }
+
+private:
+    void skip_blanks() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+
+    bool take(char c) {
+        if (p_ == end_ || *p_ != static_cast<unsigned char>(c)) return false;
+        ++p_;
+        return true;
+    }
+
+    bool value(Json& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth);
+            case '[': return array(out, depth);
+            case '"': {
+                std::string text;
+                if (!string(text)) return false;
+                out = std::move(text);
+                return true;
+            }
+            case 't': return literal("true", Json(true), out);
+            case 'f': return literal("false", Json(false), out);
+            case 'n': return literal("null", Json(nullptr), out);
+            default: return number(out);
+        }
+    }
+
+    bool literal(std::string_view word, Json value, Json& out) {
+        if (static_cast<size_t>(end_ - p_) < word.size()) return false;
+        if (std::string_view(reinterpret_cast<const char*>(p_), word.size()) != word) return false;
+        p_ += word.size();
+        out = std::move(value);
+        return true;
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth >= MAX_DEPTH) return false;
+        ++p_;
+        // Members are gathered first: the record's own storage copies its members
+        // whenever it grows (their keys are const), so it is sized once at the end.
+        std::vector<std::pair<std::string, Json>> members;
+        skip_blanks();
+        if (!take('}')) {
+            while (true) {
+                skip_blanks();
+                if (p_ == end_ || *p_ != '"') return false;
+                std::string key;
+                if (!string(key)) return false;
+                skip_blanks();
+                if (!take(':')) return false;
+                skip_blanks();
+                Json member;
+                if (!value(member, depth + 1)) return false;
+                // A repeated key keeps its first place and takes the last value.
+                auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+                if (same != members.end()) {
+                    same->second = std::move(member);
+                } else {
+                    members.emplace_back(std::move(key), std::move(member));
+                }
+                skip_blanks();
+                if (take(',')) continue;
+                if (!take('}')) return false;
+                break;
+            }
+        }
+        out = Json::object();
+        auto& record = out.get_ref<Json::object_t&>();
+        record.reserve(members.size());
+        for (auto& [key, member] : members) record.emplace_back(std::move(key), std::move(member));
+        return true;
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth >= MAX_DEPTH) return false;
+        ++p_;
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        skip_blanks();
+        if (take(']')) return true;
+        while (true) {
+            skip_blanks();
+            Json element;
+            if (!value(element, depth + 1)) return false;
+            elements.push_back(std::move(element));
+            skip_blanks();
+            if (take(',')) continue;
+            return take(']');
+        }
+    }
+
+    bool hex4(std::uint32_t& unit) {
+        if (end_ - p_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            unsigned char c = *p_++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9') unit |= c - '0';
+            else if (c >= 'a' && c <= 'f') unit |= c - 'a' + 10u;
+            else if (c >= 'A' && c <= 'F') unit |= c - 'A' + 10u;
+            else return false;
+        }
+        return true;
+    }
+
+    bool escape(std::string& out) {
+        if (p_ == end_) return false;
+        unsigned char c = *p_++;
+        switch (c) {
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': break;
+            default: return false;
+        }
+        std::uint32_t unit = 0;
+        if (!hex4(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(out, unit);
+        return true;
+    }
+
+    bool string(std::string& out) {
+        ++p_;  // the opening quote
+        while (true) {
+            const unsigned char* run = p_;
+            while (p_ != end_) {
+                unsigned char c = *p_;
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++p_;
+                    continue;
+                }
+                size_t n = utf8_length(p_, end_);
+                if (n == 0) return false;
+                p_ += n;
+            }
+            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+            if (p_ == end_ || *p_ < 0x20) return false;
+            if (*p_++ == '"') return true;
+            if (!escape(out)) return false;
+        }
+    }
+
+    bool number(Json& out) {
+        const unsigned char* start = p_;
+        take('-');
+        if (take('0')) {
+        } else if (p_ != end_ && *p_ >= '1' && *p_ <= '9') {
+            while (p_ != end_ && is_digit(static_cast<char>(*p_))) ++p_;
+        } else {
+            return false;
+        }
+        bool decimal = false;
+        if (take('.')) {
+            decimal = true;
+            if (!digits()) return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            decimal = true;
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(p_);
+        if (decimal) {
+            double d = 0;
+            auto r = std::from_chars(first, last, d);
+            if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d)) return false;
+            out = d;
+        } else if (*start == '-') {
+            std::int64_t v = 0;
+            auto r = std::from_chars(first, last, v);
+            if (r.ec != std::errc() || r.ptr != last) return false;
+            out = v;
+        } else {
+            std::uint64_t v = 0;
+            auto r = std::from_chars(first, last, v);
+            if (r.ec != std::errc() || r.ptr != last) return false;
+            out = v;
+        }
+        return true;
+    }
+
+    bool digits() {
+        if (p_ == end_ || !is_digit(static_cast<char>(*p_))) return false;
+        while (p_ != end_ && is_digit(static_cast<char>(*p_))) ++p_;
+        return true;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+}  // namespace
+
+std::optional<Json> parse_json_fast(std::string_view text) {
+    Json value;
+    if (Reader(text).document(value)) return value;
+    return parse_json(text);
+}
+
+}  // namespace ostrel::feed
