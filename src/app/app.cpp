@@ -5,14 +5,29 @@
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
+#include <filesystem>
 
 #include "app/ui_thread.h"
 #include "i18n/i18n.h"
+#include "selection/filters.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "util/text.h"
 
 namespace ostrel {
+
+namespace {
+
+// The journal lives beside config.json, in the data directory.
+logger::Options journal_options(const std::string& config_path) {
+    logger::Options options = logger::default_options();
+    const auto dir = std::filesystem::path(config_path).parent_path();
+    options.log_path = (dir / "News.log").string();
+    options.xlsx_path = (dir / "News.xlsx").string();
+    return options;
+}
+
+}  // namespace
 
 Credentials::Values Credentials::get() const {
     std::lock_guard lock(mutex_);
@@ -29,13 +44,17 @@ App::App(std::string config_path, Timing timing)
       conf_(std::make_shared<config::Store>(std::move(config_path))),
       queue_(std::make_shared<EventQueue>()),
       creds_(std::make_shared<Credentials>()),
-      link_(std::make_shared<ui::Link>(this)) {
+      link_(std::make_shared<ui::Link>(this)),
+      journal_(std::make_unique<logger::Journal>(journal_options(conf_->path()))) {
     // Configuration and queue exist from the members' construction.
     theme_ = themes::normalize(field_text(conf_->snapshot(), "theme"));
     colors_ = &themes::palette(theme_);
 
-    std::string configured = field_text(conf_->snapshot(), "language");
+    const auto conf = conf_->snapshot();
+    std::string configured = field_text(conf, "language");
     lang_ = i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
+    selection_.filters = filters::sanitize(conf.value("filters", Json::array()));
+    _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
     root_ = new QWidget();
     root_->setAttribute(Qt::WA_DeleteOnClose);
@@ -48,6 +67,10 @@ App::App(std::string config_path, Timing timing)
     _build_ui();
     _apply_theme();
     register_core_handlers();
+
+    journal_->init();
+    journal_->set_log_text(switches_.log_text);
+    journal_->set_log_excel(switches_.log_excel);
 
     _refresh_token_label();
     sign_in_at_start();
@@ -63,7 +86,10 @@ App::~App() {
 
 int App::run() {
     root_->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Rows the workbook writer still holds would end with the process.
+    journal_->flush_pending(std::chrono::seconds(3));
+    return status;
 }
 
 void App::_set_window_icon() {

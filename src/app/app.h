@@ -5,6 +5,7 @@
 // of their feature (the pump in app/pump.cpp, the window in app/main_window.cpp, ...).
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <deque>
 #include <memory>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "relay/records.h"
 #include "relay/stream.h"
 #include "storage/config.h"
+#include "storage/journal.h"
 
 class QComboBox;
 class QFrame;
@@ -110,8 +112,14 @@ public:
     std::string _ask_token();
     Credentials::Values credentials() const { return creds_->get(); }
 
-    // ---- feed (drawing lands with the feed view)
+    // ---- feed
     void _insert_news(const feed::NewsItem& item, bool silent);
+
+    // ---- topics and filters
+    void _apply_topics_taxonomy(const Json& tax);
+    bool _topic_allows(const feed::NewsItem& item) const;
+    bool _item_financial(const feed::NewsItem& item) const;
+    bool _has_financial_active() const;
 
     // Accessors for the parts of the client that are not App operations, and tests.
     EventQueue& queue() { return *queue_; }
@@ -179,6 +187,17 @@ public:
     };
     const FeedState& feed_state() const { return feed_; }
 
+    // What the user selects: saved filters and topics.
+    struct Selection {
+        Json filters = Json::array();  // sanitised FilterRule records
+        Json taxonomy = Json::array();
+        std::vector<std::string> fin_ids;
+        std::vector<std::string> selected;
+    };
+    const Selection& selection() const { return selection_; }
+
+    logger::Journal& journal() { return *journal_; }
+
     // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
     static int clock_rearm_delay(int ms_into_second);
 
@@ -199,6 +218,8 @@ private:
     std::shared_ptr<ui::Link> link_;
     std::unordered_map<std::string, EventHandler> handlers_;
     FeedState feed_;
+    Selection selection_;
+    std::unique_ptr<logger::Journal> journal_;
 
     std::string theme_ = "light";
     const themes::Palette* colors_ = nullptr;

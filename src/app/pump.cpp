@@ -9,6 +9,7 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "selection/filters.h"
 #include "util/text.h"
 
 namespace ostrel {
@@ -35,6 +36,7 @@ void App::register_core_handlers() {
     on_event("news", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("news_boot", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("status", [this](const feed::FeedEvent& e) { _render_feed_status(e); });
+    on_event("quote", [this](const feed::FeedEvent& e) { journal_->log_quote(e.data); });
     on_event("token_expired", [this](const feed::FeedEvent&) { _on_token_expired(); });
     on_event("boot_done", [this](const feed::FeedEvent&) {
         w_.feed->verticalScrollBar()->setValue(w_.feed->verticalScrollBar()->maximum());
@@ -64,9 +66,11 @@ void App::news_path(const feed::FeedEvent& event) {
     if (!item.is_object()) return;  // a data line whose JSON is not a record
     if (!remember_hash(feed::news_hash(item))) return;
     const bool silent = event.type == "news_boot";
-    if (feed::impact_of(item) >= impact_threshold()) {
+    if (_topic_allows(item) && feed::impact_of(item) >= impact_threshold() &&
+        filters::matches(item, selection_.filters)) {
         _insert_news(item, silent);
     }
+    journal_->log_news(item);
 }
 
 void App::_render_feed_status(const feed::FeedEvent& event) {

@@ -52,6 +52,7 @@ void App::_toggle_theme() {
 void App::_toggle_log_text() {
     switches_.log_text = !switches_.log_text;
     save_switch("log_text", switches_.log_text);
+    journal_->set_log_text(switches_.log_text);
     _update_log_text_btn();
 }
 
@@ -64,6 +65,7 @@ void App::_update_log_text_btn() {
 void App::_toggle_log_excel() {
     switches_.log_excel = !switches_.log_excel;
     save_switch("log_excel", switches_.log_excel);
+    journal_->set_log_excel(switches_.log_excel);
     _update_log_excel_btn();
 }
 

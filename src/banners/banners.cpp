@@ -4,7 +4,6 @@
 
 #include "i18n/i18n.h"
 #include "util/iso_time.h"
-#include "util/truth.h"
 
 namespace ostrel::banners {
 

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "i18n/i18n.h"
-#include "util/truth.h"
 #include "util/unicode.h"
 
 namespace ostrel::filters {

@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "i18n/i18n.h"
-#include "util/truth.h"
 #include "util/unicode.h"
 
 namespace ostrel::topics {

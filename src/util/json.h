@@ -17,6 +17,7 @@ std::string text_of(const Json& value);
 
 // Falsy values in the relay's sense: absent/null, false, 0, "", [] and {}.
 bool is_falsy(const Json& value);
+inline bool truthy(const Json& value) { return !is_falsy(value); }
 
 // Member `key` of `record` as text; "" when `record` is not an object or the member
 // is absent or null.

@@ -104,6 +104,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown(app), 2, 10000);
     }
 
+    void everyNewItemIsJournaledShownOrNotButDuplicatesAreNot() {
+        AppFixture f;
+        App& app = *f.app;
+        app.widgets().impact_entry->setText(QStringLiteral("90"));
+        app.queue().put(make_event("news_boot", news("j1")));
+        app.queue().put(make_event("news", news("j1")));
+        app.queue().put(make_event("news", news("j2", 95)));
+        app.queue().put(make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", 5.14}}));
+        app._poll_once();
+        QCOMPARE(shown(app), 1);
+        const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
+        QCOMPARE(std::count(log.begin(), log.end(), '-') >= 6, true);
+        QVERIFY(log.find("manchete: Petrobras sobe j1\n") != std::string::npos);
+        QVERIFY(log.find("manchete: Petrobras sobe j2\n") != std::string::npos);
+        QCOMPARE(log.find("Petrobras sobe j1"), log.rfind("Petrobras sobe j1"));
+        QVERIFY(log.find("[COTAÇÃO] 2025-03-14 13:05  5.12  5.14\n") != std::string::npos);
+    }
+
+    void topicsThenImpactThenSavedFiltersDecide() {
+        AppFixture f(R"({"token": "", "topics_taxonomy": [
+                          {"id": "economia", "label": "Economia", "default_on": true, "is_financial": true},
+                          {"id": "esportes", "label": "Esportes", "default_on": false}],
+                        "filters": [{"name": "Vale", "sentence": "vale -greve", "active": true},
+                                    {"name": "off", "sentence": "petrobras", "active": false}]})");
+        App& app = *f.app;
+        auto item = [](const char* hash, const char* headline, Json tags) {
+            return Json{{"hash", hash}, {"manchete", headline}, {"impacto", 50}, {"tags", tags}};
+        };
+        app.queue().put(make_event("news", item("a", "Vale sobe", Json::array({"economia"}))));
+        app.queue().put(make_event("news", item("b", "Vale sobe", Json::array({"esportes"}))));
+        app.queue().put(make_event("news", item("c", "Vale em greve", Json::array({"economia"}))));
+        app.queue().put(make_event("news", item("d", "Petrobras sobe", nullptr)));
+        app.queue().put(make_event("news", item("e", "VALE renova máxima", "economia, esportes")));
+        app._poll_once();
+        QCOMPARE(shown(app), 2);  // a and e
+    }
+
     void statusColoursFollowTheKey() {
         AppFixture f;
         App& app = *f.app;

@@ -1,0 +1,28 @@
+// The topic selection in force, and the tests the feed applies with it.
+#include <QWidget>
+
+#include "app/app.h"
+#include "selection/topics.h"
+
+namespace ostrel {
+
+void App::_apply_topics_taxonomy(const Json& tax) {
+    selection_.taxonomy = tax.is_array() && !tax.empty() ? tax : topics::MIN_FALLBACK;
+    selection_.fin_ids = topics::tag_financial_ids(selection_.taxonomy);
+    selection_.selected =
+        topics::resolve_selected(selection_.taxonomy, conf_->get("topics_selected", nullptr));
+}
+
+bool App::_topic_allows(const feed::NewsItem& item) const {
+    return topics::item_allowed(item, selection_.selected, selection_.fin_ids);
+}
+
+bool App::_item_financial(const feed::NewsItem& item) const {
+    return topics::item_is_financial(item, selection_.fin_ids);
+}
+
+bool App::_has_financial_active() const {
+    return topics::has_financial_selected(selection_.selected, selection_.fin_ids);
+}
+
+}  // namespace ostrel
