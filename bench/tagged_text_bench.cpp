@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -139,6 +140,18 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of this thread: on a shared machine it varies far less than wall time.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 long resident_kib() {
     std::ifstream statm("/proc/self/statm");
     long size = 0;
@@ -147,10 +160,10 @@ long resident_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void report_median(benchmark::State& state, std::vector<double> times_ms) {
-    std::sort(times_ms.begin(), times_ms.end());
-    state.counters["median_ms"] = times_ms[times_ms.size() / 2];
-    state.counters["p90_ms"] = times_ms[times_ms.size() * 9 / 10];
+void report_median(benchmark::State& state, const std::vector<double>& wall_ms,
+                   const std::vector<double>& cpu_ms) {
+    state.counters["median_ms"] = median(wall_ms);
+    state.counters["median_cpu_ms"] = median(cpu_ms);
 }
 
 // --- the tagged text view --------------------------------------------------------------
@@ -235,19 +248,22 @@ void BM_TaggedInsertAtCap(benchmark::State& state) {
     Feed feed;
     feed.fill_to_cap();
     int n = 100000;
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const Item item = feed_item(n++);
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         feed.draw(item, true);
         if (with_paint) {
             paint(feed.view());
         }
-        times.push_back(ms_since(start));
-        state.SetIterationTime(times.back() / 1000.0);
+        cpu.push_back(thread_cpu_ms() - cpu_start);
+        wall.push_back(ms_since(start));
+        state.SetIterationTime(wall.back() / 1000.0);
         QCoreApplication::processEvents();
     }
-    report_median(state, times);
+    report_median(state, wall, cpu);
     state.counters["lines"] = feed.view().line_count();
 }
 BENCHMARK(BM_TaggedInsertAtCap)->Arg(0)->Arg(1)->ArgName("paint")->UseManualTime()
@@ -260,10 +276,7 @@ void BM_TaggedMemoryAtCap(benchmark::State& state) {
     const auto run = [&feed, &n](int items) {
         for (int i = 0; i < items; ++i) {
             feed.draw(feed_item(n++), true);
-            if (i % 20 == 0) {
-                paint(feed.view());
-            }
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();  // paints the window, as the client does
         }
     };
     run(2000);  // reach the steady state first
@@ -380,17 +393,20 @@ void BM_RawInsertAtCap(benchmark::State& state) {
         feed.draw(feed_item(n++), true);
     }
     QCoreApplication::processEvents();
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const Item item = feed_item(n++);
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         feed.draw(item, true);
         paint(feed.widget());
-        times.push_back(ms_since(start));
-        state.SetIterationTime(times.back() / 1000.0);
+        cpu.push_back(thread_cpu_ms() - cpu_start);
+        wall.push_back(ms_since(start));
+        state.SetIterationTime(wall.back() / 1000.0);
         QCoreApplication::processEvents();
     }
-    report_median(state, times);
+    report_median(state, wall, cpu);
 }
 BENCHMARK_TEMPLATE(BM_RawInsertAtCap, QTextEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_TEMPLATE(BM_RawInsertAtCap, QPlainTextEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);

@@ -7,6 +7,20 @@
 // Text is inserted as plain text only (never markup). Per-item identity (an item's own
 // tag names) lives in the view's tag table, never in the document's formats: the formats
 // depend only on the styles in effect, so their number stays bounded.
+//
+// Drawing an item and keeping the view bounded:
+//     {
+//         auto edit = view.edit();
+//         edit.append(meta + u'\n', {QStringLiteral("neg_meta")});
+//         edit.append(label, {QStringLiteral("link"), ver_tag});
+//     }
+//     view.configure_tag(ver_tag, TagStyle{.foreground = link_fg}, TagScope::item);
+//     view.bind_click(ver_tag, [](const TagHit& hit) { ... });
+//     view.trim_lines(6000);
+//     view.scroll_to_end();
+// Positions move with every edit, so keep tag names, not positions: relabel with
+// edit.replace(view.tag_ranges(tag).front(), text, tags), and find the end of an item's
+// action line with view.line_end(view.tag_ranges(ver_tag).back().end).
 #include "feedview/text_tags.h"
 #include <QRect>
 #include <QStringList>
