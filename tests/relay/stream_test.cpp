@@ -183,6 +183,36 @@ TEST_F(StreamThread, NewestBootItemWithoutTsIsABootFailure) {
     EXPECT_EQ(paths_with_since(sim), (std::vector<std::string>{"/api/news?limit", "/api/stream"}));
 }
 
+TEST_F(StreamThread, BootErrorStatusIsIgnoredQuietly) {
+    RelaySim sim{{"--rate", "0", "--history", "2", "--quiet"}};
+    sim.set_faults({{"status", {{"/api/news", 500}}}});
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(recorder->events().empty());
+    EXPECT_FALSE(log.has("boot"));
+    EXPECT_EQ(sim.requests("/api/news").size(), 1u);  // no last event id: no gap load
+}
+
+TEST_F(StreamThread, BootReplyNotJsonIsLoggedAndTheStreamOpens) {
+    RelaySim sim{{"--rate", "0", "--history", "2", "--quiet"}};
+    sim.set_faults({{"not_json", {"/api/news"}}});
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(recorder->events().empty());
+    EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | boot /api/news falhou — seguindo para o stream"));
+}
+
+TEST_F(StreamThread, FailedGapLoadIsLoggedAndTheStreamStillOpens) {
+    RelaySim sim{{"--rate", "0", "--history", "2", "--quiet"}};
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    sim.set_faults({{"wrong_shape", {"/api/news"}}});
+    sim.close_streams();
+    ASSERT_TRUE(connected(2));
+    EXPECT_TRUE(log.has("DEBUG   | ostrel.client.feed | gap recovery falhou"));
+    EXPECT_TRUE(recorder->events_of("news").empty());
+}
+
 TEST_F(StreamThread, LiveEventsAndTheLastIdFeedTheNextGapLoad) {
     RelaySim sim{{"--rate", "0", "--history", "3", "--quiet"}};
     start_stream(sim, fast_options());

@@ -1,0 +1,155 @@
+// Sign-in on the real window against the relay simulator: the first-token dialog, the
+// magic-link exchange, expired JWTs, device conflicts, refused credentials, and the
+// account label.
+#include <QLabel>
+#include <QTest>
+
+#include "app/app.h"
+#include "app_fixture.h"
+#include "i18n/i18n.h"
+#include "relay/signin.h"
+#include "support/relay_sim.h"
+#include "util/iso_time.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::testing::AppFixture;
+using ostrel::testing::RelaySim;
+
+namespace {
+
+constexpr int LIMIT_MS = 20000;
+
+std::string config_for(const RelaySim& sim, Json extra) {
+    Json conf = {{"relay_host", sim.url()}};
+    for (auto& [key, value] : extra.items()) conf[key] = value;
+    return conf.dump();
+}
+
+QString status_text(const App& app) { return app.widgets().lbl_status->text(); }
+
+QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(key)); }
+
+}  // namespace
+
+class SignInUiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        qputenv("LC_ALL", "C.UTF-8");
+        qunsetenv("LANG");
+        ostrel::i18n::set_language("pt");
+    }
+
+    void aPastedMagicLinkIsExchangedForAStoredJwt() {
+        RelaySim sim;
+        AppFixture f(config_for(sim, Json::object()), AppFixture::fast_timing(),
+                     {std::string("  https://painel.example/entrar#t=") + RelaySim::MAGIC + "&src=mail  "});
+        App& app = *f.app;
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Ostrel")});
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.connected"), LIMIT_MS);
+        const Json conf = f.config();
+        QCOMPARE(conf["token"].get<std::string>(), std::string(RelaySim::MAGIC));
+        QVERIFY(!conf.value("jwt", "").empty());
+        QCOMPARE(app.credentials().jwt, conf["jwt"].get<std::string>());
+        QTRY_VERIFY_WITH_TIMEOUT(app.widgets().lbl_token_info->text().startsWith(QStringLiteral("👤 ")), LIMIT_MS);
+        const auto claims = sim.requests("/api/claim");
+        QCOMPARE(claims.size(), size_t{1});
+        QCOMPARE(claims[0]["headers"]["Authorization"].get<std::string>(), "Bearer " + conf["jwt"].get<std::string>());
+        QCOMPARE(claims[0]["headers"]["X-Device-Id"].get<std::string>(), conf["device_id"].get<std::string>());
+    }
+
+    void anExpiredStoredJwtIsDroppedBeforeAnyRequest() {
+        RelaySim sim;
+        const std::string expired = sim.issue_jwt(1000);
+        AppFixture f(config_for(sim, {{"token", RelaySim::TOKEN}, {"jwt", expired}}));
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.connected"), LIMIT_MS);
+        for (const auto& request : sim.requests()) {
+            QVERIFY(request["headers"].value("Authorization", "").find(expired) == std::string::npos);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.config().value("token_name", "") != "", LIMIT_MS);
+        QCOMPARE(f.config()["jwt"].get<std::string>(), std::string());
+    }
+
+    void aDeviceConflictShowsTheDialogAndNeverOpensTheStream() {
+        RelaySim sim({"--fault-409-claim"});
+        AppFixture f(config_for(sim, {{"token", RelaySim::TOKEN}}));
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.device_conflict"), LIMIT_MS);
+        QCOMPARE(f.dialogs.titles(), QStringList{tr_key("dlg.device_title")});
+        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#757575"));
+        QVERIFY(sim.requests("/api/stream").empty());
+        QVERIFY(sim.requests("/api/news").empty());
+    }
+
+    void aRefusedClaimAsksForANewTokenThatKeepsTheDeviceId() {
+        RelaySim sim;
+        const std::string device = ostrel::feed::new_device_id();
+        AppFixture f(config_for(sim, {{"token", "revoked-token"},
+                                      {"device_id", device},
+                                      {"token_name", "Ana"},
+                                      {"token_expires", "2030-01-01"},
+                                      {"jwt", "not.a.jwt"}}),
+                     AppFixture::fast_timing(), {std::string("  ") + RelaySim::TOKEN + " "});
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles(), QStringList{tr_key("dlg.token_expired_title")}, LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.connected"), LIMIT_MS);
+        const auto claims = sim.requests("/api/claim");
+        QCOMPARE(claims.size(), size_t{2});
+        QCOMPARE(claims[1]["headers"]["X-Device-Id"].get<std::string>(), device);
+        QCOMPARE(claims[1]["headers"]["Authorization"].get<std::string>(), std::string("Bearer ") + RelaySim::TOKEN);
+        const Json conf = f.config();
+        QCOMPARE(conf["token"].get<std::string>(), std::string(RelaySim::TOKEN));
+        QCOMPARE(conf["device_id"].get<std::string>(), device);
+        QVERIFY(conf["token_name"] != Json("Ana"));
+        // The stream request came only after the new claim.
+        for (const auto& request : sim.requests("/api/stream")) {
+            QCOMPARE(request["headers"]["Authorization"].get<std::string>(), std::string("Bearer ") + RelaySim::TOKEN);
+        }
+    }
+
+    void aCancelledExpiryDialogLeavesTheClientWithoutFeed() {
+        RelaySim sim;
+        AppFixture f(config_for(sim, {{"token", "revoked-token"}, {"token_name", "Ana"}}));
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 1, LIMIT_MS);
+        QCOMPARE(status_text(app), tr_key("status.token_expired"));
+        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#ff4444"));
+        QCOMPARE(app.widgets().lbl_token_info->text(), tr_key("stat.token_expired"));
+        QVERIFY(sim.requests("/api/stream").empty());
+        QCOMPARE(f.config()["token"].get<std::string>(), std::string("revoked-token"));
+    }
+
+    void theAccountLabelWarnsInTheLastWeek_data() {
+        QTest::addColumn<int>("days_ahead");
+        QTest::addColumn<QString>("expires");
+        QTest::addColumn<bool>("warn");
+        QTest::addColumn<bool>("with_date");
+        QTest::newRow("today") << 0 << QString() << true << true;
+        QTest::newRow("in 7 days") << 7 << QString() << true << true;
+        QTest::newRow("in 8 days") << 8 << QString() << false << true;
+        QTest::newRow("yesterday") << -1 << QString() << false << true;
+        QTest::newRow("month 13") << 0 << QStringLiteral("2027-13-01") << false << false;
+        QTest::newRow("empty") << 0 << QStringLiteral("") << false << false;
+    }
+    void theAccountLabelWarnsInTheLastWeek() {
+        QFETCH(int, days_ahead);
+        QFETCH(QString, expires);
+        QFETCH(bool, warn);
+        QFETCH(bool, with_date);
+        using namespace ostrel::iso_time;
+        const Date day = add_days(local_date(now()), days_ahead);
+        std::string text = expires.isNull() ? format_date(day) : expires.toStdString();
+        AppFixture f(Json{{"token_name", "Ana Souza"}, {"token_expires", text}}.dump());
+        const std::string iso = format_date(day);
+        const QString date = QString::fromStdString(iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4));
+        const QString expected = with_date ? QStringLiteral("👤 Ana Souza  expira %1%2").arg(date, warn ? QStringLiteral(" ⚠") : QString())
+                                           : QStringLiteral("👤 Ana Souza");
+        QCOMPARE(f.app->widgets().lbl_token_info->text(), expected);
+    }
+};
+
+QTEST_MAIN(SignInUiTest)
+#include "signin_ui_test.moc"
