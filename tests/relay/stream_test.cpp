@@ -255,6 +255,18 @@ TEST_F(StreamThread, HealthyStreamClosedByTheRelayReconnectsAfterTheBaseWait) {
     EXPECT_TRUE((second_stream - 1)->starts_with("/api/news?since="));
 }
 
+TEST_F(StreamThread, StreamDroppedAfterAnEventReconnectsAndRecoversTheGap) {
+    RelaySim sim{{"--rate", "0", "--history", "1", "--quiet", "--drop-after", "1"}};
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    Json first = sim.push_news();
+    ASSERT_TRUE(connected(2));
+    EXPECT_EQ(recorder->reconnect_seconds(), (std::vector<int>{2}));
+    auto gaps = sim.requests("/api/news");
+    ASSERT_GE(gaps.size(), 3u);
+    EXPECT_EQ(gaps[2]["query"]["since"], first["ts"]);  // the id: line before the drop
+}
+
 TEST_F(StreamThread, UnavailableStreamGrowsTheBackOffToTheCapAndStaysThere) {
     RelaySim sim{{"--rate", "0", "--history", "1", "--quiet", "--fault-stream-5xx"}};
     start_stream(sim, fast_options());
