@@ -52,6 +52,24 @@ def close_window(dpy, win):
     dpy.flush()
 
 
+def journal_records(data):
+    try:
+        text = open(os.path.join(data, "News.log"), encoding="utf-8").read().split("\n")
+    except OSError:
+        return 0
+    return sum(1 for line in text if line == "---" or line.startswith("[COTAÇÃO] "))
+
+
+def check_journal_complete(data):
+    """Every record of News.log also reached News.xlsx: rows waiting for their batch are
+    written when the window closes."""
+    import openpyxl
+    records = journal_records(data)
+    sheet = openpyxl.load_workbook(os.path.join(data, "News.xlsx")).active
+    rows = sheet.max_row - 1  # header
+    assert rows == records, "workbook rows %d, journal records %d" % (rows, records)
+
+
 def main():
     client, simulator = sys.argv[1], sys.argv[2]
     shots = sys.argv[3] if len(sys.argv) > 3 else None
@@ -70,6 +88,8 @@ def main():
         log_path = os.path.join(data, "ostrel.log")
         wait_for("the start line", lambda: os.path.exists(log_path) and
                  "==== OstrelMonitor 2.1.14 iniciado ====" in open(log_path, encoding="utf-8").read())
+        # The 50 boot items and a few live ones, so that a partial batch waits at close.
+        wait_for("the boot items in the journal", lambda: journal_records(data) >= 53)
         if shots:
             time.sleep(4)  # let live news arrive for the picture; nothing is asserted on time
             subprocess.run(["import", "-window", "root", "-crop", "900x620+0+0",
@@ -79,6 +99,7 @@ def main():
         assert status == 0, "exit status %d" % status
         log = open(log_path, encoding="utf-8").read()
         assert "Exceção" not in log, log
+        check_journal_complete(data)
         print("1 passed, 0 failed")
     finally:
         sim.kill()
