@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "i18n/i18n.h"
 #include "storage/applog.h"
 
 namespace ostrel::testing {
@@ -58,6 +59,13 @@ std::string AppFixture::config_text() const { return read_file(dir.file("config.
 Json AppFixture::config() const { return Json::parse(config_text()); }
 
 std::string AppFixture::log_text() const { return read_file(dir.file("ostrel.log")); }
+
+void neutral_language() {
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANG");
+    i18n::set_language("pt");
+}
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());

@@ -46,6 +46,10 @@ struct AppFixture {
     std::unique_ptr<App> app;
 };
 
+// The system language decides when config.json names none: make it say nothing, and
+// start from Portuguese.
+void neutral_language();
+
 // Clicks a widget's centre with the left button.
 void click(class QWidget* widget);
 

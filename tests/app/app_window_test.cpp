@@ -35,13 +35,7 @@ class AppWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        // The system language decides when config.json names none: keep it neutral.
-        qputenv("LC_ALL", "C.UTF-8");
-        qunsetenv("LC_MESSAGES");
-        qunsetenv("LANG");
-        ostrel::i18n::set_language("pt");
-    }
+    void init() { ostrel::testing::neutral_language(); }
 
     void switchesAreSavedByteExactAsTheyChange() {
         AppFixture f;

@@ -36,11 +36,7 @@ class SignInUiTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        qunsetenv("LANG");
-        ostrel::i18n::set_language("pt");
-    }
+    void init() { ostrel::testing::neutral_language(); }
 
     void aPastedMagicLinkIsExchangedForAStoredJwt() {
         RelaySim sim;
