@@ -6,21 +6,27 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <functional>
 #include <unordered_map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "app/event_queue.h"
 #include "app/themes.h"
+#include "feedview/article_entry.h"
+#include "feedview/tagged_text.h"
 #include "relay/records.h"
 #include "relay/stream.h"
 #include "storage/config.h"
 #include "storage/journal.h"
+#include "util/iso_time.h"
 
 class QComboBox;
 class QFrame;
@@ -112,8 +118,35 @@ public:
     std::string _ask_token();
     Credentials::Values credentials() const { return creds_->get(); }
 
-    // ---- feed
-    void _insert_news(const feed::NewsItem& item, bool silent);
+    // ---- feed rendering (feedview/feed_render.cpp)
+    void _insert_news(const feed::NewsItem& item, bool silent = false);
+    void _insert_quote(const feed::QuoteItem& item);
+    void _trim_feed();
+    void _prune_articles();
+    void _clear_feed();
+    void _rebuild_feed();
+    void _update_count_label();
+
+    // ---- article actions (feedview/article_actions.cpp)
+    using FetchDone = std::function<void(std::optional<std::string> text)>;
+    void _bind_action(const std::string& tag, std::function<void()> fn);
+    void _relabel_action(const std::string& tag, const std::string& new_text);
+    void _toggle_article(int n);
+    void _fetch_article_async(int n, FetchDone then);
+    void _insert_body(int n);
+    void _collapse_article(int n);
+    void _toggle_read(int n);
+    void _copy_share_link(const std::string& hash, const std::string& tag);
+
+    // ---- search window (feedview/search_window.cpp)
+    void _show_search_help(bool show);
+    void _run_search();
+    void _open_search_window();
+    void _close_search_window();
+    void _set_search_status(const std::string& text);
+    void _render_search_results(const std::string& q, const std::optional<Json>& reply);
+    void _insert_search_item(feedview::TaggedTextView& view, const feed::NewsItem& item, int i);
+    void _copy_share_from_results(const std::string& hash);
 
     // ---- topics and filters
     void _apply_topics_taxonomy(const Json& tax);
@@ -158,7 +191,7 @@ public:
         QPushButton* btn_search = nullptr;
         QLabel* search_help = nullptr;
         QFrame* feed_frame = nullptr;
-        QTextEdit* feed = nullptr;
+        feedview::TaggedTextView* feed = nullptr;
         QFrame* statusbar = nullptr;
         QLabel* lbl_token_info = nullptr;
         QLabel* lbl_clock = nullptr;
@@ -198,6 +231,37 @@ public:
 
     logger::Journal& journal() { return *journal_; }
 
+    // What the feed shows and remembers. All of it lives on the UI thread.
+    static constexpr int FEED_MAX_LINES = 6000;
+    static constexpr size_t FEED_ITEMS_CAP = 600;
+    static constexpr size_t ARTICLES_CAP = 2000;   // registry size that triggers pruning
+    static constexpr size_t ARTICLES_KEEP = 1500;  // newest entries kept by pruning
+    struct FeedView {
+        std::deque<feed::NewsItem> feed_items;  // remembered items, drawn or hidden, oldest first
+        std::map<int, ArticleEntry> articles;   // article registry by item number
+        std::uint64_t next_entry_id = 1;
+        // The read-aloud action is drawn only when speech playback is available.
+        bool speech_available = false;
+        int fetches_in_flight = 0;
+        iso_time::OffsetFn local_offset;  // empty: the machine's time zone
+    };
+    const FeedView& feed_view() const { return feed_view_; }
+    // Time zone used for the times shown in the feed and the search results (tests).
+    void set_local_offset(iso_time::OffsetFn offset_of) { feed_view_.local_offset = std::move(offset_of); }
+
+    // The search results window and the search bar's help.
+    struct SearchView {
+        QPointer<QWidget> win;
+        QPointer<QLabel> sum;
+        QPointer<feedview::TaggedTextView> txt;
+        std::string summary;             // the summary the share feedback returns to
+        std::uint64_t latest_search = 0; // replies to older searches are dropped
+        int help_generation = 0;         // a pending hide of the help is void once this moves
+        int feedback_generation = 0;
+        int in_flight = 0;
+    };
+    const SearchView& search_view() const { return search_; }
+
     // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
     static int clock_rearm_delay(int ms_into_second);
 
@@ -210,6 +274,18 @@ private:
     void save_switch(const char* key, bool value);
     void sign_in_at_start();
 
+    // feed view
+    void recolor_own_tags();
+    void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
+                      const std::string& summary);
+    void announce_news(const feed::NewsItem& item, const std::string& sentiment, int impact,
+                       const std::string& headline);
+    void announce_safely(const feed::NewsItem& item, const std::string& sentiment, int impact,
+                         const std::string& headline);
+    Credentials::Values credentials_or_config() const;
+    void wire_search_bar();
+    void create_search_window();
+
     Timing timing_;
     // Shared with worker threads, which may outlive this object.
     std::shared_ptr<config::Store> conf_;
@@ -220,6 +296,8 @@ private:
     FeedState feed_;
     Selection selection_;
     std::unique_ptr<logger::Journal> journal_;
+    FeedView feed_view_;
+    SearchView search_;
 
     std::string theme_ = "light";
     const themes::Palette* colors_ = nullptr;

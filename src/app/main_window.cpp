@@ -5,12 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/app.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "feedview/item_drawing.h"
+#include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
 namespace ostrel {
@@ -119,7 +120,7 @@ void App::_build_ui() {
 
     w_.btn_theme = flat_button(w_.controls, theme_ == "dark" ? QStringLiteral("☀") : QStringLiteral("🌙"),
                                6, f10, [this] { _toggle_theme(); });
-    w_.btn_clear = flat_button(w_.controls, qs(i18n::t("bar.clear")), 6, f10, [] {});
+    w_.btn_clear = flat_button(w_.controls, qs(i18n::t("bar.clear")), 6, f10, [this] { _clear_feed(); });
     controls->addWidget(w_.btn_theme);
     controls->addWidget(w_.btn_clear);
     header->addWidget(w_.controls);
@@ -148,24 +149,21 @@ void App::_build_ui() {
     w_.search_entry->setFont(f10);
     search->addWidget(w_.search_entry, 1);
     search->addSpacing(6);
-    w_.btn_search = flat_button(w_.search_bar, qs(i18n::t("bar.search_btn")), 8, f10, [] {});
+    w_.btn_search = flat_button(w_.search_bar, qs(i18n::t("bar.search_btn")), 8, f10, [this] { _run_search(); });
     search->addWidget(w_.btn_search);
     main->addWidget(w_.search_bar);
     w_.search_help = plain_label(root_, qs(i18n::t("search.help")), ui::app_font(9));
     w_.search_help->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     w_.search_help->hide();
     main->addWidget(w_.search_help);
+    wire_search_bar();
 
     // Feed.
     w_.feed_frame = new QFrame(root_);
     auto* feed_layout = new QVBoxLayout(w_.feed_frame);
     feed_layout->setContentsMargins(4, 0, 4, 2);
-    w_.feed = new QTextEdit(w_.feed_frame);
-    w_.feed->setReadOnly(true);
-    w_.feed->setUndoRedoEnabled(false);
-    w_.feed->setFrameShape(QFrame::NoFrame);
+    w_.feed = new feedview::TaggedTextView(w_.feed_frame);
     w_.feed->setFont(f10);
-    w_.feed->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     feed_layout->addWidget(w_.feed);
     main->addWidget(w_.feed_frame, 1);
 
@@ -212,7 +210,7 @@ void App::_apply_theme() {
     for (auto* b : {w_.btn_alarm, w_.btn_voice, w_.btn_topics, w_.btn_filters, w_.btn_theme, w_.btn_clear}) {
         ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
     }
-    ui::set_colors(w_.feed, c.fg, c.feed_bg);
+    feedview::set_view_colors(*w_.feed, c.fg, c.feed_bg);
     w_.statusbar->setStyleSheet(QStringLiteral("QFrame#statusbar{background-color:%1;}").arg(qs(c.status_bg)));
     for (auto* l : {w_.lbl_token_info, w_.lbl_clock, w_.lbl_version, w_.lbl_count,
                     static_cast<QLabel*>(w_.lbl_log_text), static_cast<QLabel*>(w_.lbl_log_excel)}) {
@@ -227,10 +225,6 @@ void App::_apply_theme() {
     _update_voice_btn();
     _update_log_text_btn();
     _update_log_excel_btn();
-}
-
-void App::_configure_feed_tags() {
-    // The feed's text styles are defined with the feed view.
 }
 
 }  // namespace ostrel

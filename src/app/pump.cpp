@@ -2,12 +2,11 @@
 // event; the news path (de-duplication, threshold, gates, journal); status rendering.
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
-#include <QTextEdit>
 
 #include "app/app.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
 #include "util/text.h"
@@ -36,10 +35,13 @@ void App::register_core_handlers() {
     on_event("news", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("news_boot", [this](const feed::FeedEvent& e) { news_path(e); });
     on_event("status", [this](const feed::FeedEvent& e) { _render_feed_status(e); });
-    on_event("quote", [this](const feed::FeedEvent& e) { journal_->log_quote(e.data); });
+    on_event("quote", [this](const feed::FeedEvent& e) {
+        _insert_quote(e.data);
+        journal_->log_quote(e.data);
+    });
     on_event("token_expired", [this](const feed::FeedEvent&) { _on_token_expired(); });
     on_event("boot_done", [this](const feed::FeedEvent&) {
-        w_.feed->verticalScrollBar()->setValue(w_.feed->verticalScrollBar()->maximum());
+        w_.feed->scroll_to_end();
     });
 }
 

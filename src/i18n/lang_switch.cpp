@@ -17,6 +17,7 @@ void App::_on_lang_change(const std::string& code) {
     _update_alarm_btn();
     _update_log_text_btn();
     _update_log_excel_btn();
+    _rebuild_feed();
 }
 
 void App::relabel_texts() {

@@ -1,0 +1,71 @@
+#include "feedview/item_drawing.h"
+
+#include "app/ui_thread.h"
+#include "app/widgets.h"
+#include "feedview/feed_format.h"
+#include "feedview/open_external.h"
+#include "feedview/tickers.h"
+#include "i18n/i18n.h"
+
+namespace ostrel::feedview {
+
+namespace {
+const QString LINK_TAG = QStringLiteral("link");
+}
+
+const Json& member(const Json& record, const char* key) {
+    static const Json none;
+    if (!record.is_object()) return none;
+    const auto it = record.find(key);
+    return it == record.end() ? none : *it;
+}
+
+QColor color_of(const std::string& hex) {
+    return QColor(QString::fromStdString(hex));
+}
+
+void set_view_colors(TaggedTextView& view, const std::string& fg, const std::string& bg) {
+    view.set_colors(color_of(bg), color_of(fg));
+    view.setProperty("ostrel_fg", QString::fromStdString(fg));
+    view.setProperty("ostrel_bg", QString::fromStdString(bg));
+}
+
+void style_own_tag(TaggedTextView& view, const QString& tag, const QColor& link_fg) {
+    view.configure_tag(tag, TagStyle{.foreground = link_fg}, TagScope::item);
+}
+
+void bind_address(TaggedTextView& view, const QString& tag, std::string address) {
+    view.bind_click(tag, [address = std::move(address)](const TagHit&) {
+        ui::guard([&address] { open_external(address); });
+    });
+}
+
+void append_tickers(TaggedTextView& view, TaggedTextView::Edit& edit, const std::vector<std::string>& tickers,
+                    const QString& label, const QStringList& body, const std::function<QString(int)>& own_tag,
+                    const QColor& link_fg) {
+    if (tickers.empty()) return;
+    edit.append(QString(label + u' '), body);
+    for (std::size_t i = 0; i < tickers.size(); ++i) {
+        if (i > 0) edit.append(u", ", body);
+        const QString tag = own_tag(static_cast<int>(i));
+        style_own_tag(view, tag, link_fg);
+        edit.append(ui::qs(tickers[i]), {LINK_TAG, tag});
+        bind_address(view, tag, tickers::asset_search_url(tickers[i]));
+    }
+    edit.append(u"\n");
+}
+
+void append_source_and_link(TaggedTextView& view, TaggedTextView::Edit& edit, const std::string& source,
+                            const std::string& link, const QStringList& body, const QString& own_tag,
+                            const QColor& link_fg) {
+    if (!source.empty()) {
+        edit.append(ui::qs(i18n::t("feed.source") + " " + source + "  "), body);
+    }
+    if (is_web_link(link)) {
+        style_own_tag(view, own_tag, link_fg);
+        edit.append(ui::qs(link_display_text(link)), {LINK_TAG, own_tag});
+        bind_address(view, own_tag, link);
+    }
+}
+
+}  // namespace ostrel::feedview

@@ -1,0 +1,46 @@
+#include "feedview/open_external.h"
+
+#include <QDesktopServices>
+
+#include "app/ui_thread.h"
+#include "storage/applog.h"
+#include "util/text.h"
+
+namespace ostrel {
+
+namespace {
+
+OpenHook& hook() {
+    static OpenHook current;
+    return current;
+}
+
+}  // namespace
+
+QUrl openable_url(const std::string& address) {
+    const std::string_view text = trim(address);
+    if (text.empty()) return {};
+    const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::TolerantMode);
+    if (!url.isValid()) return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
+    if (url.host().isEmpty()) return {};
+    return url;
+}
+
+bool open_external(const std::string& address) {
+    ui::assert_ui_thread();
+    const QUrl url = openable_url(address);
+    if (url.isEmpty()) {
+        applog::get("ostrel.client.feed")->warn("Endereço recusado (não é http/https): {}", address.substr(0, 200));
+        return false;
+    }
+    if (hook()) return hook()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void set_open_hook(OpenHook new_hook) {
+    hook() = std::move(new_hook);
+}
+
+}  // namespace ostrel

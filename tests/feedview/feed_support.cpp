@@ -1,0 +1,116 @@
+#include "feed_support.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "feedview/open_external.h"
+#include "relay/records.h"
+
+namespace ostrel::testing {
+
+namespace {
+
+QStringList sorted_tags(const feedview::TaggedTextView& view, int pos) {
+    QStringList tags = view.tags_at(pos);
+    tags.sort();
+    return tags;
+}
+
+}  // namespace
+
+std::vector<Run> runs_of(const feedview::TaggedTextView& view, feedview::TextRange range) {
+    std::vector<Run> runs;
+    const QString text = view.text();
+    for (int pos = range.start; pos < range.end; ++pos) {
+        QStringList tags = sorted_tags(view, pos);
+        if (runs.empty() || runs.back().tags != tags) runs.push_back(Run{QString(), std::move(tags)});
+        runs.back().text += text[pos];
+    }
+    return runs;
+}
+
+std::vector<Run> runs_of(const feedview::TaggedTextView& view) {
+    return runs_of(view, {0, view.length()});
+}
+
+char* describe(const std::vector<Run>& runs) {
+    QString out;
+    for (const auto& run : runs) {
+        QString text = run.text;
+        text.replace(u'\n', QStringLiteral("\\n"));
+        out += QStringLiteral("[%1 | %2] ").arg(text, run.tags.join(u','));
+    }
+    return qstrdup(out.toUtf8().constData());
+}
+
+FeedSnapshot snapshot(const feedview::TaggedTextView& view) {
+    FeedSnapshot shot{view.text(), runs_of(view), {}};
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const QBrush bg = block.blockFormat().background();
+        shot.line_looks << (bg.style() == Qt::NoBrush ? QStringLiteral("-") : bg.color().name());
+    }
+    return shot;
+}
+
+QStringList lines_of(const feedview::TaggedTextView& view) {
+    return view.text().split(u'\n');
+}
+
+QString tag_text(const feedview::TaggedTextView& view, const QString& tag) {
+    const auto ranges = view.tag_ranges(tag);
+    return ranges.empty() ? QString() : view.text(ranges.front());
+}
+
+void click_tag(feedview::TaggedTextView& view, const QString& tag) {
+    const auto ranges = view.tag_ranges(tag);
+    QVERIFY2(!ranges.empty(), qPrintable(QStringLiteral("no range for ") + tag));
+    const int pos = (ranges.front().start + ranges.front().end - 1) / 2;
+    view.scroll_to(pos);
+    const QRect rect = view.character_rect(pos);
+    QVERIFY2(!rect.isEmpty(), qPrintable(QStringLiteral("range not on screen: ") + tag));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+BrowserStandIn::BrowserStandIn() : opened_(std::make_shared<std::vector<QUrl>>()) {
+    set_open_hook([opened = opened_](const QUrl& url) {
+        opened->push_back(url);
+        return true;
+    });
+}
+
+BrowserStandIn::~BrowserStandIn() { set_open_hook({}); }
+
+Json news(const std::string& hash, const std::string& headline, const Json& extra) {
+    Json item = {{"manchete", headline}, {"impacto", 50}, {"sentimento", "neutro"}};
+    if (!hash.empty()) item["hash"] = hash;
+    for (const auto& [key, value] : extra.items()) item[key] = value;
+    return item;
+}
+
+void deliver(App& app, const std::vector<Json>& items, const std::string& type) {
+    for (const auto& item : items) app.queue().put(feed::make_event(type, item));
+    app._poll_once();
+}
+
+SimApp::SimApp(const std::string& relay_suffix) : sim({"--history", "0", "--rate", "0", "--quiet"}) {
+    const Json config = {{"relay_host", sim.url() + relay_suffix}, {"token", RelaySim::TOKEN}};
+    fixture = std::make_unique<AppFixture>(config.dump());
+    if (relay_suffix.empty()) {
+        QVERIFY(QTest::qWaitFor([&] { return sim.subscribers() >= 1; }, 20000));
+    }
+}
+
+void SimApp::publish(const Json& item) {
+    const int before = app().feed_state().news_count;
+    sim.push_news(item);
+    QVERIFY(QTest::qWaitFor([&] { return app().feed_state().news_count > before; }, 20000));
+}
+
+const iso_time::OffsetFn& three_hours_behind() {
+    static const iso_time::OffsetFn fn = [](iso_time::Instant) { return iso_time::Offset(-3 * 3600); };
+    return fn;
+}
+
+}  // namespace ostrel::testing

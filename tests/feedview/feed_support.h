@@ -1,0 +1,77 @@
+#pragma once
+// Helpers for the feed-view tests on a real App: news records, what the feed holds
+// (text runs and their tags, line backgrounds), clicks on tagged ranges, and a stand-in
+// for the web browser.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_fixture.h"
+#include "feedview/tagged_text.h"
+#include "support/relay_sim.h"
+
+namespace ostrel::testing {
+
+// A stretch of text whose characters all carry the same tags (sorted by name).
+struct Run {
+    QString text;
+    QStringList tags;
+    bool operator==(const Run&) const = default;
+};
+std::vector<Run> runs_of(const feedview::TaggedTextView& view);
+std::vector<Run> runs_of(const feedview::TaggedTextView& view, feedview::TextRange range);
+char* describe(const std::vector<Run>& runs);  // for QCOMPARE failure messages
+
+// Everything a user could see of the feed: its text, its runs, the look of every line.
+struct FeedSnapshot {
+    QString text;
+    std::vector<Run> runs;
+    QStringList line_looks;
+    bool operator==(const FeedSnapshot&) const = default;
+};
+FeedSnapshot snapshot(const feedview::TaggedTextView& view);
+
+QStringList lines_of(const feedview::TaggedTextView& view);
+// Text of the first range of a tag ("" when it has none).
+QString tag_text(const feedview::TaggedTextView& view, const QString& tag);
+
+// Scrolls the range into view and clicks the middle of its first range with the left button.
+void click_tag(feedview::TaggedTextView& view, const QString& tag);
+
+// Records the addresses the client hands to the web browser while it lives.
+class BrowserStandIn {
+public:
+    BrowserStandIn();
+    ~BrowserStandIn();
+    const std::vector<QUrl>& opened() const { return *opened_; }
+
+private:
+    std::shared_ptr<std::vector<QUrl>> opened_;
+};
+
+// A news record with the given fields.
+Json news(const std::string& hash, const std::string& headline, const Json& extra = Json::object());
+
+// Puts events on the App's queue and runs one pump pass.
+void deliver(App& app, const std::vector<Json>& items, const std::string& type = "news");
+
+// An App signed in at a relay simulator that publishes nothing by itself, with its
+// stream open; the simulator holds the article texts and answers searches.
+struct SimApp {
+    explicit SimApp(const std::string& relay_suffix = "");
+    RelaySim sim;
+    std::unique_ptr<AppFixture> fixture;
+    App& app() { return *fixture->app; }
+    feedview::TaggedTextView& feed() { return *fixture->app->widgets().feed; }
+    // Publishes an item on the simulator (kept for fetches and searches) and waits
+    // until the App has drawn it.
+    void publish(const Json& item);
+};
+
+const iso_time::OffsetFn& three_hours_behind();
+
+}  // namespace ostrel::testing
