@@ -1,0 +1,170 @@
+// The view/hide and share actions of feed items on a real App signed in at the relay
+// simulator, which holds the article texts and receives the share reports.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "feed_support.h"
+#include "i18n/i18n.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::feedview::TaggedTextView;
+using namespace ostrel::testing;
+
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString SEE = QString::fromUtf8("📄 Ver matéria");
+const QString HIDE = QString::fromUtf8("📄 Ocultar matéria");
+const QString SHARE = QString::fromUtf8("🔗 Compartilhar");
+
+Json article(const std::string& hash, const std::string& corpo) {
+    return news(hash, "Vale anuncia recompra",
+                {{"sentimento", "positivo"}, {"resumo", "Programa de até 10% das ações."}, {"ativos", "VALE3"},
+                 {"fonte", "Valor"}, {"link", "https://valor.example/vale"}, {"corpo", corpo}});
+}
+
+size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.requests("/api/news/" + hash).size(); }
+
+QString status_text(App& app) { return app.widgets().lbl_status->text(); }
+
+}  // namespace
+
+class ArticleActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        qputenv("LC_ALL", "C.UTF-8");
+        ostrel::i18n::set_language("pt");
+    }
+
+    void viewShowsTheTextUnderTheActionLineAndHideRestoresTheItemExactly() {
+        SimApp s;
+        s.publish(article("art1", "Primeiro parágrafo.\r\nSegundo parágrafo."));
+        s.publish(news("art2", "Depois"));
+        TaggedTextView& feed = s.feed();
+        const FeedSnapshot before = snapshot(feed);
+
+        click_tag(feed, q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(feed, q("ver_0")), HIDE, 20000);
+        const auto body = feed.tag_ranges(q("artbody_0"));
+        QCOMPARE(body.size(), size_t{1});
+        QCOMPARE(feed.text(body.front()), q("\nPrimeiro parágrafo.\nSegundo parágrafo."));
+        QCOMPARE(feed.tags_at(body.front().start + 3).size(), 2);
+        QVERIFY(feed.tags_at(body.front().start + 3).contains(q("pos_body")));
+        // Right under the action line, before the line break that ended it.
+        QCOMPARE(feed.text({body.front().start - static_cast<int>(SHARE.size()), body.front().start}), SHARE);
+        QCOMPARE(feed.text({body.front().end, body.front().end + 2}), q("\n\n"));
+        QCOMPARE(s.app().feed_view().articles.at(0).expanded, true);
+
+        click_tag(feed, q("ver_0"));
+        QCOMPARE(snapshot(feed), before);
+        QCOMPARE(s.app().feed_view().articles.at(0).loaded, true);
+
+        click_tag(feed, q("ver_0"));  // loaded: shown again without a fetch
+        QCOMPARE(tag_text(feed, q("ver_0")), HIDE);
+        QCOMPARE(fetches(s.sim, "art1"), size_t{1});
+    }
+
+    void anEmptyRelayTextShowsTheNoTextNotice() {
+        SimApp s;
+        s.publish(article("empty1", ""));
+        click_tag(s.feed(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
+        QCOMPARE(tag_text(s.feed(), q("artbody_0")), q("\n(sem texto completo para esta notícia)"));
+    }
+
+    void aFailedFetchRelabelsAndTheNextClickFetchesAgain() {
+        SimApp s;
+        s.publish(article("fail1", "Texto."));
+        s.sim.set_faults(Json{{"status", {{"/api/news/{hash}", 503}}}});
+        click_tag(s.feed(), q("ver_0"));
+        QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄 Carregando…"));
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(s.app()), q("⚠ falha ao carregar a matéria"), 20000);
+        QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
+        QVERIFY(!s.app().feed_view().articles.at(0).loaded);
+        QVERIFY(!s.feed().knows_tag(q("artbody_0")) || s.feed().tag_ranges(q("artbody_0")).empty());
+
+        s.sim.clear_faults();
+        click_tag(s.feed(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("artbody_0")), q("\nTexto."), 20000);
+        QCOMPARE(fetches(s.sim, "fail1"), size_t{2});
+    }
+
+    void clicksWhileTheTextIsOnItsWayStartNoSecondFetch() {
+        SimApp s;
+        s.publish(article("slow1", "Devagar."));
+        s.sim.set_faults(Json{{"delay_ms", 600}});
+        click_tag(s.feed(), q("ver_0"));
+        click_tag(s.feed(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
+        QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
+        QCOMPARE(fetches(s.sim, "slow1"), size_t{1});
+    }
+
+    void aLateFetchAfterARebuildChangesNothing() {
+        SimApp s;
+        s.publish(article("late1", "Tarde demais."));
+        s.sim.set_faults(Json{{"delay_ms", 1000}});
+        click_tag(s.feed(), q("ver_0"));
+        QTRY_VERIFY_WITH_TIMEOUT(fetches(s.sim, "late1") == 1, 20000);
+        s.app()._on_lang_change("pt");  // redraws the feed: item 0 is a new entry
+        const FeedSnapshot rebuilt = snapshot(s.feed());
+        QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
+        QCOMPARE(snapshot(s.feed()), rebuilt);
+        QVERIFY(!s.app().feed_view().articles.at(0).loaded);
+    }
+
+    void aLateFetchForATrimmedItemOnlyStoresTheText() {
+        SimApp s;
+        s.publish(article("gone1", "Guardado."));
+        s.sim.set_faults(Json{{"delay_ms", 1000}});
+        click_tag(s.feed(), q("ver_0"));
+        for (int i = 0; i < ostrel::App::FEED_MAX_LINES; ++i) s.app()._insert_quote(Json{{"cotacao_t0", i}});
+        QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
+        QCOMPARE(s.app().feed_view().articles.at(0).text, std::string("Guardado."));
+        QVERIFY(s.feed().tag_ranges(q("artbody_0")).empty());
+        QVERIFY(!s.feed().text().contains(q("Guardado.")));
+    }
+
+    void shareCopiesTheAddressReportsItAndRelabelsForAWhile() {
+        SimApp s("//");  // trailing slashes on the relay address
+        deliver(s.app(), {article("sh1", "x")});
+        QGuiApplication::clipboard()->setText(q("antes"));
+        click_tag(s.feed(), q("share_0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sh1"));
+        QCOMPARE(tag_text(s.feed(), q("share_0")), q("✓ Link copiado"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.sim.requests("/api/telemetry").empty(), 20000);
+        const Json report = s.sim.requests("/api/telemetry").front();
+        QVERIFY(Json::parse(report["body"].get<std::string>()) == (Json{{"event", "share"}, {"detail", "sh1"}}));
+        QCOMPARE(report["headers"]["Authorization"].get<std::string>(), std::string("Bearer ") + RelaySim::TOKEN);
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("share_0")), SHARE, 10000);
+    }
+
+    void shareDoesNothingWithoutARelayAddress() {
+        AppFixture f(R"({"relay_host": ""})");
+        deliver(*f.app, {article("sh2", "x")});
+        QGuiApplication::clipboard()->setText(q("antes"));
+        click_tag(*f.app->widgets().feed, q("share_0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), q("antes"));
+        QCOMPARE(tag_text(*f.app->widgets().feed, q("share_0")), SHARE);
+    }
+
+    void theReadAloudActionIsNotDrawnWithoutSpeech() {
+        AppFixture f;
+        deliver(*f.app, {article("r1", "x")});
+        QVERIFY(!f.app->feed_view().speech_available);
+        QVERIFY(!f.app->widgets().feed->knows_tag(q("ler_0")));
+        QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄 Ver matéria   🔗 Compartilhar")));
+    }
+};
+
+QTEST_MAIN(ArticleActionsTest)
+#include "article_actions_test.moc"
