@@ -1,4 +1,5 @@
 // Building the main window once, and colouring it from the active palette.
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -164,6 +165,11 @@ void App::_build_ui() {
     feed_layout->setContentsMargins(4, 0, 4, 2);
     w_.feed = new feedview::TaggedTextView(w_.feed_frame);
     w_.feed->setFont(f10);
+    // A scroll bar that appeared while a rebuilt feed is laid out would narrow the text
+    // and lay out every line a second time: it stays.
+    if (auto* area = w_.feed->findChild<QAbstractScrollArea*>()) {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     feed_layout->addWidget(w_.feed);
     main->addWidget(w_.feed_frame, 1);
 
