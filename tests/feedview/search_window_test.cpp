@@ -68,6 +68,7 @@ private slots:
         QCOMPARE(summary(app), q("Buscando…"));
         QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("37 notícias encontradas para \"zebra\"  ·  período: últimas 24h"), 20000);
         QVERIFY(results(app).knows_tag(q("sshare_36")) && !results(app).knows_tag(q("sshare_37")));
+        QVERIFY(results(app).is_shown(0) && !results(app).is_shown(results(app).length()));
         QWidget* window = app.search_view().win;
         QCOMPARE(window->windowTitle(), q("Resultados da busca"));
         QCOMPARE(window->size(), QSize(780, 580));

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Pictures of the window for the docs, taken under Xvfb against the relay simulator:
+#   docs/screenshot-light.png   the feed full of news, light theme, an article expanded
+#   docs/screenshot-dark.png    the same in the dark theme
+#   docs/screenshot-search.png  the search results window open over the feed
+# Needs xvfb-run, xdotool, ImageMagick (import, convert) and curl.
+# BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+out=${SHOTS_DIR:-docs}
+
+if [ -z "${OSTREL_SHOTS_UNDER_XVFB:-}" ]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" -j2 --target OstrelMonitor ostrel-relay-sim
+  export OSTREL_SHOTS_UNDER_XVFB=1 BUILD_DIR="$build" SHOTS_DIR="$out"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+client=$build/src/OstrelMonitor
+simulator=$build/tools/relay-sim/ostrel-relay-sim
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$out"
+
+# wait_for DESCRIPTION SECONDS COMMAND...: runs COMMAND until it succeeds.
+wait_for() {
+  local what=$1 limit=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "screenshots: timed out waiting for $what" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+# start_simulator: a fresh simulator for each client, so that each picture holds only
+# its own published item. No live news: that item stays the last one of the feed.
+start_simulator() {
+  local said
+  said=$(mktemp "$work/sim.XXXX")
+  "$simulator" --port 0 --token shot-token --rate 0 --seed 7 >"$said" &
+  pids+=($!)
+  wait_for "the simulator" 20 grep -q '^http://' "$said"
+  url=$(head -n 1 "$said")
+}
+
+# An item of our own (hash $1), published live at the end of the feed; its article is
+# the one expanded.
+publish_article() {
+  sed "s/@HASH@/$1/" <<'JSON' | curl -fsS -X POST "$url/_control/event" -H 'Content-Type: application/json' -d @- >/dev/null
+{"event": "news", "data": {
+  "hash": "@HASH@", "sentimento": "positivo", "impacto": 82, "tags": ["economia", "acoes"],
+  "manchete": "Petrobras aprova dividendos extraordinários de R$ 20 bilhões",
+  "manchete_en": "Petrobras approves R$ 20 billion in extraordinary dividends",
+  "resumo": "Conselho aprovou o pagamento em duas parcelas; ações sobem no pré-mercado.",
+  "ativos": "PETR4, PETR3, Ibovespa",
+  "corpo": "O conselho de administração aprovou nesta quinta-feira a distribuição de R$ 20 bilhões em dividendos extraordinários, pagos em duas parcelas iguais em maio e junho.\nAnalistas veem espaço para novos pagamentos se o petróleo Brent seguir acima de US$ 80, e a companhia reafirmou o plano de investimentos para os próximos cinco anos."
+}}
+JSON
+}
+
+# The window's id once it is mapped.
+window_id() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+
+# Clicks the middle of the lowest link-coloured underline that starts at the left edge of
+# the feed: the "view article" action of the published item (it has no source and no
+# link, so its action line starts with the action), which ends the scrolled feed.
+click_view_action() {
+  local win=$1 link_hex=$2
+  import -window "$win" -depth 8 "$work/find.ppm"
+  local point
+  point=$(python3 - "$work/find.ppm" "$link_hex" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+target = bytes.fromhex(sys.argv[2])
+# P6 header: magic, width, height, maxval, each followed by white space.
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    start = pos
+    while not data[pos:pos + 1].isspace():
+        pos += 1
+    fields.append(data[start:pos])
+pos += 1
+width, height = int(fields[1]), int(fields[2])
+def pixel(x, y):
+    i = pos + 3 * (y * width + x)
+    return data[i:i + 3]
+for y in range(height - 30, 100, -1):
+    xs = [x for x in range(0, width // 3) if pixel(x, y) == target]
+    if len(xs) > 40 and xs[0] < 60:
+        end = xs[0]
+        while end + 1 < width and pixel(end + 1, y) == target:
+            end += 1  # the first action's underline only, not the share action after it
+        print(f"{(xs[0] + end) // 2} {y - 5}")
+        break
+PY
+)
+  [ -n "$point" ] || { echo "screenshots: no view action found" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$win" $point click 1
+}
+
+# run_client THEME: starts a simulator and a signed-in client with a data directory of
+# its own.
+run_client() {
+  local data=$work/data-$1-$RANDOM
+  mkdir -p "$data"
+  start_simulator
+  # One device id for every client: the relay binds the token to the first device.
+  printf '{"relay_host": "%s", "token": "shot-token", "device_id": "%s", "theme": "%s", "language": "pt"}\n' \
+    "$url" "0b1e5c2a-7d3f-4c8e-9a61-5f2d8c4b7e90" "$1" >"$data/config.json"
+  OSTREL_DATA_DIR=$data "$client" 2>"$work/client-$1.err" &
+  pids+=($!)
+  wait_for "the main window" 30 window_id Ostrel
+  wait_for "the boot items" 30 grep -q 'boot: ' "$data/ostrel.log"
+}
+
+shoot_feed() {
+  local theme=$1 link_hex=$2
+  run_client "$theme"
+  local win
+  win=$(window_id Ostrel)
+  sleep 3  # the boot items are drawn and the feed scrolled to its end
+  publish_article "shot-article-$theme"
+  sleep 1.5
+  click_view_action "$win" "$link_hex"
+  sleep 2  # the article text arrives from the simulator
+  import -window "$win" "$out/screenshot-$theme.png"
+}
+
+# Ends the newest client and its simulator, waiting for the client so that the next one
+# is not a second instance.
+stop_client() {
+  local pid
+  for _ in 1 2; do
+    pid=${pids[-1]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    unset 'pids[-1]'
+  done
+}
+
+shoot_feed light 1565c0
+stop_client
+shoot_feed dark 64b5f6
+stop_client
+
+# The search results window over a fresh light window.
+run_client light
+win=$(window_id Ostrel)
+sleep 3
+xdotool mousemove --window "$win" 400 57 click 1
+xdotool type --delay 40 "petrobras"
+xdotool key Return
+wait_for "the search window" 20 window_id "Resultados da busca"
+search=$(window_id "Resultados da busca")
+xdotool windowmove "$search" 470 190
+sleep 2
+import -window root -crop 1250x770+0+0 "$out/screenshot-search.png"
+echo "screenshots written to $out/"
