@@ -20,36 +20,16 @@
 #include "app/app.h"
 #include "feedview/tagged_text.h"
 #include "storage/applog.h"
+#include "support/measure.h"
 
 namespace {
 
+using namespace ostrel::testing;  // measurements
+
 using ostrel::App;
 using ostrel::Json;
-using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 Json feed_item(int i) {
     static const char* SENTIMENTS[] = {"negativo", "positivo", "neutro"};

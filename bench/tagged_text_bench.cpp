@@ -20,14 +20,16 @@
 #include <vector>
 
 #include "feedview/tagged_text.h"
+#include "support/measure.h"
 
 namespace {
+
+using namespace ostrel::testing;  // measurements
 
 using ostrel::feedview::TaggedTextView;
 using ostrel::feedview::TagHit;
 using ostrel::feedview::TagScope;
 using ostrel::feedview::TagStyle;
-using Clock = std::chrono::steady_clock;
 
 constexpr int FEED_MAX_LINES = 6000;
 constexpr int VIEW_WIDTH = 900;
@@ -136,29 +138,7 @@ void drain_events(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-// CPU time of this thread: on a shared machine it varies far less than wall time.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 void report_median(benchmark::State& state, const std::vector<double>& wall_ms,
                    const std::vector<double>& cpu_ms) {

@@ -3,25 +3,16 @@
 // items and the process's memory bounded.
 #include <QTest>
 #include <QTextDocument>
-#include <fstream>
-#include <unistd.h>
 
 #include "feed_support.h"
 #include "i18n/i18n.h"
+#include "support/measure.h"
 
 using ostrel::App;
 using ostrel::Json;
 using namespace ostrel::testing;
 
 namespace {
-
-long resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 Json live_item(int i) {
     static const char* SENTIMENTS[] = {"negativo", "positivo", "neutro"};
