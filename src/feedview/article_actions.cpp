@@ -79,6 +79,7 @@ void App::_fetch_article_async(int n, FetchDone then) {
     // Runs on the UI thread; acts only while the registry still holds the very entry
     // that asked (not after a clear, a rebuild or pruning).
     auto deliver = [this, n, id, then = std::move(then)](std::optional<std::string> text) {
+        ui::assert_ui_thread();
         --feed_view_.fetches_in_flight;
         const auto entry = feed_view_.articles.find(n);
         if (entry == feed_view_.articles.end() || entry->second.id != id) return;

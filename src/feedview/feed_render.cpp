@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "feedview/feed_format.h"
 #include "feedview/item_drawing.h"
@@ -95,6 +96,7 @@ void App::recolor_own_tags() {
 }
 
 void App::_insert_news(const feed::NewsItem& item, bool silent) {
+    ui::assert_ui_thread();
     feed_view_.feed_items.push_back(item);
     if (feed_view_.feed_items.size() > FEED_ITEMS_CAP) feed_view_.feed_items.pop_front();
 

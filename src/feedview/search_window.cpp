@@ -93,6 +93,7 @@ void App::_run_search() {
     // Runs on the UI thread. Only the latest search is drawn, so the summary always
     // belongs to it and a window opened since never shows an older search's results.
     auto deliver = [this, q, serial](std::optional<Json> reply) {
+        ui::assert_ui_thread();
         --search_.in_flight;
         if (serial == search_.latest_search) _render_search_results(q, reply);
     };

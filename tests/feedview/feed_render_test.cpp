@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "feed_support.h"
+#include "feedview/open_external.h"
 #include "i18n/i18n.h"
 
 using ostrel::App;
@@ -151,6 +152,26 @@ private slots:
                 !feed_of(app).knows_tag(q("link_2")));
         QVERIFY(!feed_of(app).text().contains(q("javascript")));
         QVERIFY(feed_of(app).text().contains(q("Fonte: X  \n")));
+    }
+
+    void onlyWebAddressesWithAHostAreOpened_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://valor.globo.com/x?a=1" << true;
+        QTest::newRow("http, capitals, blanks") << " HTTP://Example.com/Ação " << true;
+        QTest::newRow("no host") << "https:///etc/passwd" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("mailto") << "mailto:a@b.c" << false;
+        QTest::newRow("no scheme") << "www.example.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void onlyWebAddressesWithAHostAreOpened() {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        BrowserStandIn browser;
+        QCOMPARE(ostrel::open_external(address.toStdString()), opened);
+        QCOMPARE(browser.opened().size(), size_t{opened ? 1u : 0u});
     }
 
     void twoTickersAreTwoRangesThatOpenTheirPages() {
