@@ -86,15 +86,19 @@ void BM_FeedRebuild600(benchmark::State& state) {
     for (int i = 0; i < 600; ++i) app._insert_news(feed_item(next_item++), true);
     QCoreApplication::processEvents();
     std::vector<double> wall;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         app._rebuild_feed();
         paint();
+        cpu.push_back(thread_cpu_ms() - cpu_start);
         wall.push_back(ms_since(start));
         state.SetIterationTime(wall.back() / 1000.0);
         QCoreApplication::processEvents();
     }
     state.counters["median_ms"] = median(wall);
+    state.counters["median_cpu_ms"] = median(cpu);
     state.counters["target_ms"] = 40;
     state.counters["items"] = app.feed_state().news_count;
 }
@@ -131,17 +135,21 @@ BENCHMARK(BM_FeedInsertAtCap)->Arg(0)->Arg(1)->ArgName("paint")->UseManualTime()
 void BM_FeedBoot50(benchmark::State& state) {
     App& app = bench_app();
     std::vector<double> wall;
+    std::vector<double> cpu;
     for (auto _ : state) {
         app._clear_feed();
         QCoreApplication::processEvents();
         for (int i = 0; i < 50; ++i) app.queue().put(ostrel::feed::make_event("news_boot", feed_item(next_item++)));
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         app._poll_once();
         paint();
+        cpu.push_back(thread_cpu_ms() - cpu_start);
         wall.push_back(ms_since(start));
         state.SetIterationTime(wall.back() / 1000.0);
     }
     state.counters["median_ms"] = median(wall);
+    state.counters["median_cpu_ms"] = median(cpu);
     state.counters["target_ms"] = 10;
     state.counters["items"] = app.feed_state().news_count;
 }
