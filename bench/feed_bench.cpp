@@ -29,8 +29,6 @@ using namespace ostrel::testing;  // measurements
 using ostrel::App;
 using ostrel::Json;
 
-
-
 Json feed_item(int i) {
     static const char* SENTIMENTS[] = {"negativo", "positivo", "neutro"};
     const std::string n = std::to_string(i);
