@@ -153,6 +153,10 @@ public:
     bool _topic_allows(const feed::NewsItem& item) const;
     bool _item_financial(const feed::NewsItem& item) const;
     bool _has_financial_active() const;
+    // The saved filters as the filters window edits them: change `filters()`, then
+    // persist (sanitised, stored and saved) and rebuild the feed.
+    Json& filters() { return selection_.filters; }
+    void _persist_filters();
 
     // Accessors for the parts of the client that are not App operations, and tests.
     EventQueue& queue() { return *queue_; }

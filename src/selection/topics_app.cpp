@@ -1,7 +1,9 @@
-// The topic selection in force, and the tests the feed applies with it.
+// The topic selection and the saved filters in force, and the tests the feed applies
+// with them.
 #include <QWidget>
 
 #include "app/app.h"
+#include "selection/filters.h"
 #include "selection/topics.h"
 
 namespace ostrel {
@@ -23,6 +25,11 @@ bool App::_item_financial(const feed::NewsItem& item) const {
 
 bool App::_has_financial_active() const {
     return topics::has_financial_selected(selection_.selected, selection_.fin_ids);
+}
+
+void App::_persist_filters() {
+    selection_.filters = filters::sanitize(selection_.filters);
+    conf_->change([&](config::Config& c) { c["filters"] = selection_.filters; });
 }
 
 }  // namespace ostrel

@@ -310,6 +310,27 @@ private slots:
         QCOMPARE(tag_text(feed_of(app), q("ver_1")), q("📄 Ver matéria"));
     }
 
+    void aSavedFilterSwitchedOnThenOffHidesThenRestoresTheRememberedItems() {
+        AppFixture f;
+        App& app = *f.app;
+        deliver(app, {news("f1", "Vale sobe"), news("f2", "Petrobras cai"), news("f3", "Vale em greve")});
+        const auto switch_filter = [&app](bool active) {
+            app.filters() = Json::array({Json{{"name", "Vale"}, {"sentence", "vale -greve"}, {"active", active}}});
+            app._persist_filters();
+            app._rebuild_feed();
+        };
+        switch_filter(true);
+        QCOMPARE(app.feed_state().news_count, 1);
+        QVERIFY(feed_of(app).text().contains(q("Vale sobe")) && !feed_of(app).text().contains(q("Petrobras")));
+        QVERIFY(f.config()["filters"][0]["active"] == Json(true));
+        switch_filter(false);
+        QCOMPARE(app.feed_state().news_count, 3);
+        const QString text = feed_of(app).text();
+        QVERIFY(text.indexOf(q("Vale sobe")) < text.indexOf(q("Petrobras cai")) &&
+                text.indexOf(q("Petrobras cai")) < text.indexOf(q("Vale em greve")));
+        QVERIFY(f.config()["filters"][0]["active"] == Json(false));
+    }
+
     void theOldestOf601RememberedItemsIsForgotten() {
         AppFixture f;
         App& app = *f.app;
