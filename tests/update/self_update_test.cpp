@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"/home/u/.ostrel", "/home/u/.ostrel_new", false, "/home/u/.ostrel"},
         NamingCase{"/opt/ostrel.", "/opt/ostrel._new", false, "/opt/ostrel."},
         NamingCase{"/opt/_new.exe", "/opt/_new_new.exe", true, "/opt/.exe"},
-        NamingCase{"", "", false, ""}, NamingCase{"/opt/", "", false, "/opt/"}));
+        NamingCase{"", "", false, ""}, NamingCase{"/opt/", "", false, "/opt/"}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace ostrel::self_update
