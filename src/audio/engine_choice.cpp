@@ -1,0 +1,32 @@
+#include "audio/engine_choice.h"
+
+#include "audio/espeak_engine.h"
+#include "audio/neural_engine.h"
+#include "feedview/feed_format.h"
+#include "util/text.h"
+
+namespace ostrel::audio {
+
+namespace {
+
+std::string text_key(const Json& conf, const char* key) {
+    const auto found = conf.find(key);
+    if (found == conf.end() || !found->is_string()) return {};
+    return std::string(trim(found->get_ref<const std::string&>()));
+}
+
+}  // namespace
+
+EngineChoice choose_engine(const Json& conf) {
+    NeuralSettings neural{text_key(conf, "tts_url"), text_key(conf, "tts_key"), text_key(conf, "tts_model")};
+    const bool neural_named = !neural.url.empty();
+    if (neural_named && feedview::is_web_link(neural.url)) {
+        return {std::make_shared<NeuralEngine>(std::move(neural)), "Fala: motor neural por HTTP (tts_url na configuração)"};
+    }
+    const std::string reason = neural_named ? "tts_url não é um endereço http(s)" : "nenhum tts_url na configuração";
+    std::string why;
+    if (auto espeak = EspeakEngine::load(why)) return {espeak, "Fala: motor embutido espeak-ng (" + reason + ")"};
+    return {nullptr, "Fala desligada: espeak-ng indisponível (" + why + ") e " + reason};
+}
+
+}  // namespace ostrel::audio

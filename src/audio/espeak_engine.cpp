@@ -1,0 +1,116 @@
+#include "audio/espeak_engine.h"
+
+#include <espeak-ng/espeak_ng.h>
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace ostrel::audio {
+
+namespace {
+
+// libespeak-ng keeps global state: every call goes through this lock.
+std::mutex& engine_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+int collect_samples(short* wav, int count, espeak_EVENT* events) {
+    if (wav != nullptr && count > 0 && events != nullptr) {
+        auto* samples = static_cast<std::vector<int16_t>*>(events->user_data);
+        samples->insert(samples->end(), wav, wav + count);
+    }
+    return 0;
+}
+
+std::string initialise() {
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    if (status != ENS_OK) {
+        char message[512] = {};
+        espeak_ng_GetStatusCodeMessage(status, message, sizeof message);
+        espeak_ng_ClearErrorContext(&context);
+        return message[0] != '\0' ? message : "espeak-ng";
+    }
+    espeak_SetSynthCallback(&collect_samples);
+    return {};
+}
+
+bool select_voice(const std::string& language) {
+    espeak_VOICE wanted{};
+    wanted.languages = language.c_str();
+    if (espeak_SetVoiceByProperties(&wanted) == EE_OK) return true;
+    const std::string primary = language.substr(0, language.find('-'));
+    wanted.languages = primary.c_str();
+    return espeak_SetVoiceByProperties(&wanted) == EE_OK;
+}
+
+void put_le(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A RIFF/WAVE file of 16-bit mono samples.
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
+    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * sizeof(int16_t));
+    std::string wav = "RIFF";
+    put_le(wav, 36 + data_bytes, 4);
+    wav += "WAVEfmt ";
+    put_le(wav, 16, 4);
+    put_le(wav, 1, 2);  // PCM
+    put_le(wav, 1, 2);  // mono
+    put_le(wav, static_cast<std::uint32_t>(rate), 4);
+    put_le(wav, static_cast<std::uint32_t>(rate) * 2, 4);
+    put_le(wav, 2, 2);
+    put_le(wav, 16, 2);
+    wav += "data";
+    put_le(wav, data_bytes, 4);
+    for (int16_t sample : samples) put_le(wav, static_cast<std::uint16_t>(sample), 2);
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+std::string espeak_language(std::string_view voice) {
+    std::string language;
+    int parts = 0;
+    for (char c : voice) {
+        if (c == '-' && ++parts == 2) break;
+        language.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    return language;
+}
+
+std::shared_ptr<EspeakEngine> EspeakEngine::load(std::string& why) {
+    static const std::string failure = [] {
+        std::lock_guard lock(engine_lock());
+        return initialise();
+    }();
+    why = failure;
+    if (!failure.empty()) return nullptr;
+    return std::shared_ptr<EspeakEngine>(new EspeakEngine());
+}
+
+bool EspeakEngine::render(const std::string& text, const std::string& voice, std::string_view rate,
+                          const std::string& path) {
+    std::vector<int16_t> samples;
+    int sample_rate = 0;
+    {
+        std::lock_guard lock(engine_lock());
+        if (!select_voice(espeak_language(voice))) return false;
+        espeak_SetParameter(espeakRATE, ESPEAK_NORMAL_RATE * (100 + rate_percent(rate)) / 100, 0);
+        const espeak_ERROR status = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                                 espeakCHARS_UTF8, nullptr, &samples);
+        if (status != EE_OK || espeak_Synchronize() != EE_OK) return false;
+        sample_rate = espeak_ng_GetSampleRate();
+    }
+    return !samples.empty() && write_wav(path, samples, sample_rate);
+}
+
+}  // namespace ostrel::audio
