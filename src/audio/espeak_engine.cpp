@@ -3,9 +3,10 @@
 #include <espeak-ng/espeak_ng.h>
 
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <vector>
+
+#include "audio/wav_file.h"
 
 namespace ostrel::audio {
 
@@ -49,32 +50,6 @@ bool select_voice(const std::string& language) {
     return espeak_SetVoiceByProperties(&wanted) == EE_OK;
 }
 
-void put_le(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-// A RIFF/WAVE file of 16-bit mono samples.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
-    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * sizeof(int16_t));
-    std::string wav = "RIFF";
-    put_le(wav, 36 + data_bytes, 4);
-    wav += "WAVEfmt ";
-    put_le(wav, 16, 4);
-    put_le(wav, 1, 2);  // PCM
-    put_le(wav, 1, 2);  // mono
-    put_le(wav, static_cast<std::uint32_t>(rate), 4);
-    put_le(wav, static_cast<std::uint32_t>(rate) * 2, 4);
-    put_le(wav, 2, 2);
-    put_le(wav, 16, 2);
-    wav += "data";
-    put_le(wav, data_bytes, 4);
-    for (int16_t sample : samples) put_le(wav, static_cast<std::uint16_t>(sample), 2);
-
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
-    return static_cast<bool>(out.flush());
-}
-
 }  // namespace
 
 std::string espeak_language(std::string_view voice) {
@@ -110,7 +85,7 @@ bool EspeakEngine::render(const std::string& text, const std::string& voice, std
         if (status != EE_OK || espeak_Synchronize() != EE_OK) return false;
         sample_rate = espeak_ng_GetSampleRate();
     }
-    return !samples.empty() && write_wav(path, samples, sample_rate);
+    return !samples.empty() && write_wav(path, samples, sample_rate, 1);
 }
 
 }  // namespace ostrel::audio
