@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "audio/espeak_engine.h"
 #include "disk_output.h"
 #include "support/test_support.h"
 #include "tone_engine.h"
@@ -143,6 +144,16 @@ TEST_F(SpeechPlayback, VoiceSwitchGatesHeadlinesOnlyAndEmptyArticlesAreIgnored) 
     ASSERT_TRUE(ostrel::testing::wait_until([&] { return heard(2000); }));
     expect_finished_and_clean();
     EXPECT_EQ(engine_->rendered(), std::vector<std::string>{"Artigo."});
+}
+
+TEST_F(SpeechPlayback, EmbeddedEngineSpeaksAHeadlineAloud) {
+    std::string why;
+    auto espeak = EspeakEngine::load(why);
+    ASSERT_NE(espeak, nullptr) << why;
+    player_ = std::make_unique<SpeechPlayer>(espeak, temp_.path());
+    player_->speak("Petrobras sobe três por cento.", true);
+    ASSERT_TRUE(ostrel::testing::wait_until([&] { return testing::first_sound(output()).has_value(); }));
+    expect_finished_and_clean();
 }
 
 }  // namespace
