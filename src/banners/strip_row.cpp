@@ -76,6 +76,26 @@ void StripRow::add_before_dismiss(QWidget* widget, int margin_x) {
     layout_->insertSpacing(at + 2, margin_x);
 }
 
+DismissibleStrip::DismissibleStrip(QWidget* parent, std::string dismissed, DismissedFn on_dismissed)
+    : StripRow(parent, [this] { dismiss(); }),
+      dismissed_(std::move(dismissed)),
+      on_dismissed_(std::move(on_dismissed)) {
+    hide();
+}
+
+void DismissibleStrip::dismiss() {
+    if (!shown_.empty()) {
+        dismissed_ = shown_;
+        if (on_dismissed_) on_dismissed_(dismissed_);
+    }
+    hide();
+}
+
+void DismissibleStrip::show_value(std::string value) {
+    shown_ = std::move(value);
+    if (isHidden()) show_on_top(this);
+}
+
 QPushButton* strip_button(QWidget* parent, const std::string& text, const StripColors& colors, int pad_x,
                           std::function<void()> action) {
     auto* button = flat_strip_button(parent, ui::qs(text), ui::app_font(9, true), pad_x, std::move(action));

@@ -42,6 +42,31 @@ private:
     int after_label_ = 0;
 };
 
+// Receives the value a ✕ dismissed, to be stored for good. UI thread.
+using DismissedFn = std::function<void(const std::string& value)>;
+
+// A strip that shows one value at a time (a holiday date, a weekend, a version) whose ✕
+// dismisses that value for good; only the last dismissed value is remembered.
+class DismissibleStrip : public StripRow {
+public:
+    // The ✕: remembers the value shown last as dismissed, reports it, hides the strip.
+    void dismiss();
+
+    const std::string& dismissed() const { return dismissed_; }
+    const std::string& shown_value() const { return shown_; }
+
+protected:
+    // `dismissed`: the value dismissed before, from the configuration.
+    DismissibleStrip(QWidget* parent, std::string dismissed, DismissedFn on_dismissed);
+    // Remembers the value now shown; a hidden strip appears on top of the others.
+    void show_value(std::string value);
+
+private:
+    std::string dismissed_;
+    DismissedFn on_dismissed_;
+    std::string shown_;
+};
+
 // A flat, borderless button of a strip: `text` in `fg` on `bg`, bold 9 points, the given
 // inner horizontal padding; `action` runs guarded on the UI thread.
 QPushButton* strip_button(QWidget* parent, const std::string& text, const StripColors& colors, int pad_x,

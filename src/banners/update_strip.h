@@ -4,7 +4,6 @@
 // Built once, hidden; once shown, only the ✕ hides it. UI thread only.
 #include <string>
 
-#include "banners/market_strips.h"
 #include "banners/strip_row.h"
 #include "util/json.h"
 
@@ -12,7 +11,8 @@ class QPushButton;
 
 namespace ostrel::banners {
 
-class UpdateStrip : public StripRow {
+// Its ✕ dismisses the announced version shown, and with it every older one.
+class UpdateStrip : public DismissibleStrip {
 public:
     // `dismissed_version`: the version dismissed before, from the configuration.
     // `running`: the client's own version.
@@ -23,22 +23,16 @@ public:
     void maybe_show(const Json& announcement);
     // The Download button: opens the announced page when it is an http(s) address.
     void open_url();
-    // The ✕: remembers the announced version as dismissed, reports it, hides the strip.
-    void dismiss();
     // The language switch: the Download button's text, once a version is announced.
     void relabel();
 
     QPushButton* download_button() const { return download_; }
     const std::string& url() const { return url_; }
-    const std::string& latest() const { return latest_; }
-    const std::string& dismissed() const { return dismissed_; }
+    const std::string& latest() const { return shown_value(); }
 
 private:
-    std::string dismissed_;
-    DismissedFn on_dismissed_;
     std::string running_;
     std::string url_;
-    std::string latest_;
     QPushButton* download_;
 };
 
