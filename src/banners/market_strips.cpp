@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/ui_thread.h"
 #include "i18n/i18n.h"
 
 namespace ostrel::banners {
@@ -18,6 +19,7 @@ HolidayStrip::HolidayStrip(QWidget* parent, std::string dismissed_date, Dismisse
     : DismissibleStrip(parent, std::move(dismissed_date), std::move(on_dismissed)) {}
 
 void HolidayStrip::render(const std::optional<Json>& reply, bool financial) {
+    ui::assert_ui_thread();
     auto state = holiday_state_for_reply(reply, dismissed());
     if (!state) throw std::invalid_argument("resposta de feriados com data inválida");
     if (!financial || state->mode == "none") {
@@ -36,6 +38,7 @@ WeekendStrip::WeekendStrip(QWidget* parent, std::string dismissed_id, DismissedF
 }
 
 void WeekendStrip::render(std::string_view today_iso, bool financial) {
+    ui::assert_ui_thread();
     WeekendState state = apply_weekend_dismiss(weekend_state(today_iso), dismissed());
     if (!financial || !state.active) {
         hide();

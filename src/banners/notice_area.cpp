@@ -84,6 +84,7 @@ void NoticeArea::clear_rows() {
 }
 
 void NoticeArea::render() {
+    ui::assert_ui_thread();
     clear_rows();
     const iso_time::Instant now = iso_time::parse_instant(field_text(payload_, "now")).value_or(clock_());
     const Json visible = notices::notices_to_show(notices::notice_list(payload_), "", dismissed_ids_, now);

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/update_check.h"
 #include "feedview/open_external.h"
@@ -28,6 +29,7 @@ UpdateStrip::UpdateStrip(QWidget* parent, std::string dismissed_version, Dismiss
 }
 
 void UpdateStrip::maybe_show(const Json& announcement) {
+    ui::assert_ui_thread();
     const std::string latest = update_check::announced_latest(announcement);
     if (!update_check::is_update_available(running_, latest, dismissed())) return;
     url_ = update_check::announcement_url(announcement);
