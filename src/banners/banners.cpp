@@ -67,6 +67,14 @@ HolidayBannerState apply_holiday_dismiss(const HolidayBannerState& state, std::s
     return state;
 }
 
+std::optional<HolidayBannerState> holiday_state_for_reply(const std::optional<Json>& reply,
+                                                          std::string_view dismissed_date) {
+    if (!reply || !reply->is_object()) return HolidayBannerState{};
+    auto state = holiday_banner_state(reply->value("holidays", Json::array()), field_text(*reply, "today"));
+    if (!state) return std::nullopt;
+    return apply_holiday_dismiss(*state, dismissed_date);
+}
+
 std::string _wd_abbr(int weekday) {
     if (weekday < 0 || weekday >= static_cast<int>(WEEKDAY_KEYS.size())) return "";
     return i18n::t(WEEKDAY_KEYS[static_cast<size_t>(weekday)]);

@@ -39,6 +39,12 @@ std::optional<HolidayBannerState> holiday_banner_state(const Json& events, std::
 // The "none" state when the state's date was dismissed; else the state unchanged.
 HolidayBannerState apply_holiday_dismiss(const HolidayBannerState& state, std::string_view dismissed_date);
 
+// The holiday to show for a holidays reply ({"today", "holidays"}; a failed request,
+// nullopt, counts as no holidays) once the remembered dismissal is applied. nullopt
+// when the reply is unusable, as for holiday_banner_state.
+std::optional<HolidayBannerState> holiday_state_for_reply(const std::optional<Json>& reply,
+                                                          std::string_view dismissed_date);
+
 // (text, level) in the active language; level is "none", "today" or "advance".
 std::pair<std::string, std::string> format_holiday_banner(const HolidayBannerState& state);
 

@@ -15,13 +15,11 @@ std::optional<iso_time::Instant> time_field(const Json& notice, const char* key)
     return it == notice.end() ? std::nullopt : _parse(*it);
 }
 
-bool is_dismissed(const Json& notice, const Json& dismissed_ids) {
-    if (!dismissed_ids.is_array()) return false;
-    auto it = notice.find("id");
-    const Json id = it == notice.end() ? Json(nullptr) : *it;
-    for (const auto& dismissed : dismissed_ids) {
+bool contains_id(const Json& ids, const Json& id) {
+    if (!ids.is_array()) return false;
+    for (const auto& known : ids) {
         // Json equality tells 7 from "7" but treats 7 and 7.0 as one number.
-        if (dismissed == id) return true;
+        if (known == id) return true;
     }
     return false;
 }
@@ -57,7 +55,7 @@ Json notices_to_show(const Json& notices, std::string_view now_iso, const Json& 
     if (!notices.is_array()) return shown;
     const iso_time::Instant now = iso_time::parse_instant(now_iso).value_or(current);
     for (const auto& notice : notices) {
-        if (!notice.is_object() || is_dismissed(notice, dismissed_ids)) continue;
+        if (!notice.is_object() || contains_id(dismissed_ids, notice_id(notice))) continue;
         auto expires = time_field(notice, "expires_at");
         if (expires && now >= *expires) continue;
         auto starts = time_field(notice, "starts_at");
@@ -85,6 +83,31 @@ std::string format_countdown(std::string_view expires_iso, std::string_view now_
     auto now = iso_time::parse_instant(now_iso);
     if (!now) return "";
     return format_countdown(expires_iso, *now);
+}
+
+Json notice_list(const Json& payload) {
+    if (!payload.is_object()) return Json::array();
+    auto it = payload.find("notices");
+    return it != payload.end() && it->is_array() ? *it : Json::array();
+}
+
+bool has_countdown(const Json& payload) {
+    for (const auto& notice : notice_list(payload)) {
+        if (notice.is_object() && truthy(notice.value("countdown", Json(nullptr)))) return true;
+    }
+    return false;
+}
+
+Json with_dismissed(Json dismissed_ids, const Json& id) {
+    if (!dismissed_ids.is_array()) dismissed_ids = Json::array();
+    if (!contains_id(dismissed_ids, id)) dismissed_ids.push_back(id);
+    return dismissed_ids;
+}
+
+Json notice_id(const Notice& notice) {
+    if (!notice.is_object()) return nullptr;
+    auto it = notice.find("id");
+    return it == notice.end() ? Json(nullptr) : *it;
 }
 
 std::string level_of(const Notice& notice) {

@@ -26,6 +26,16 @@ Json notices_to_show(const Json& notices, std::string_view now_iso, const Json& 
 std::string format_countdown(std::string_view expires_iso, std::string_view now_iso);
 std::string format_countdown(std::string_view expires_iso, iso_time::Instant now);
 
+// The notices of a payload ({"notices", "now"}); absent, null or not a list: none.
+Json notice_list(const Json& payload);
+// Whether a notice of the payload, shown or not, has a true `countdown`.
+bool has_countdown(const Json& payload);
+// A notice's identity for dismissal: its `id`, or null when absent.
+Json notice_id(const Notice& notice);
+// The dismissed ids with `id` added (a set kept as a list: an id already there, same
+// value and type, is not added twice).
+Json with_dismissed(Json dismissed_ids, const Json& id);
+
 // "info", "warning" or "critical"; any other value is "info".
 std::string level_of(const Notice& notice);
 

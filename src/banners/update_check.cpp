@@ -3,6 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "i18n/i18n.h"
+#include "util/text.h"
+
 namespace ostrel::update_check {
 
 namespace {
@@ -16,6 +19,12 @@ std::uint64_t capped_number(std::string_view digits) {
         value = value * 10 + d;
     }
     return value;
+}
+
+std::string text_member(const Json& record, const char* key) {
+    if (!record.is_object()) return "";
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -40,10 +49,16 @@ VersionTriple parse_semver_value(const Json& v) {
     return v.is_string() ? parse_semver(std::string_view(v.get_ref<const std::string&>())) : VersionTriple{};
 }
 
-std::string announced_latest(const Json& announcement) {
-    if (!announcement.is_object()) return "";
-    auto it = announcement.find("latest");
-    return it != announcement.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string announced_latest(const Json& announcement) { return text_member(announcement, "latest"); }
+
+std::string announcement_text(const Json& announcement, const std::string& latest) {
+    std::string message = text_member(announcement, "message");
+    if (!message.empty()) return message;
+    return i18n::t("update.new_version", i18n::Vars{{"latest", latest}});
+}
+
+std::string announcement_url(const Json& announcement) {
+    return std::string(trim(text_member(announcement, "url")));
 }
 
 bool is_update_available(std::string_view local, std::string_view latest, std::string_view dismissed) {

@@ -27,6 +27,12 @@ VersionTriple parse_semver_value(const Json& v);
 // is never newer).
 std::string announced_latest(const Json& announcement);
 
+// The banner text of an announcement: its `message` when that is non-empty text, else
+// the standard text naming `latest`, in the active language.
+std::string announcement_text(const Json& announcement, const std::string& latest);
+// The announcement's download address, trimmed; "" when absent or not text.
+std::string announcement_url(const Json& announcement);
+
 // `latest` is newer than `local` and, unless `dismissed` is empty, newer than it too.
 bool is_update_available(std::string_view local, std::string_view latest, std::string_view dismissed);
 

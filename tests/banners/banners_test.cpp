@@ -168,5 +168,38 @@ TEST(WeekendTest, DismissalHoldsUntilTheNextWeekend) {
     EXPECT_EQ(apply_weekend_dismiss(WeekendState{}, ""), WeekendState{});
 }
 
+struct ReplyCase {
+    std::string name;
+    std::optional<Json> reply;
+    std::string dismissed;
+    std::optional<std::string> date;  // the date shown; "" for nothing; nullopt: unusable
+};
+
+class HolidayReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(HolidayReplyTest, ReplyTodayAndDismissal) {
+    auto state = holiday_state_for_reply(GetParam().reply, GetParam().dismissed);
+    ASSERT_EQ(state.has_value(), GetParam().date.has_value());
+    if (state) EXPECT_EQ(state->date, *GetParam().date);
+}
+
+const Json TWO_DAYS = Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("2026-07-03", "Independence Day")})}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HolidayReplyTest,
+    ::testing::Values(ReplyCase{"Advance", TWO_DAYS, "", "2026-07-03"},
+                      ReplyCase{"DismissedDate", TWO_DAYS, "2026-07-03", ""},
+                      ReplyCase{"OtherDateDismissed", TWO_DAYS, "2026-06-01", "2026-07-03"},
+                      ReplyCase{"FailedRequest", std::nullopt, "", ""},
+                      ReplyCase{"NotAnObject", Json::array({1}), "", ""},
+                      ReplyCase{"NoToday", Json{{"holidays", TWO_DAYS["holidays"]}}, "", ""},
+                      ReplyCase{"HolidaysNotAList", Json{{"today", "2026-07-01"}, {"holidays", "x"}}, "", ""},
+                      ReplyCase{"BadToday", Json{{"today", "2026-13-01"}, {"holidays", TWO_DAYS["holidays"]}}, "",
+                                std::nullopt},
+                      ReplyCase{"BadEventDate",
+                                Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("07/03", "X")})}}, "",
+                                std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace ostrel::banners

@@ -111,5 +111,33 @@ TEST(NoticeParseTest, OnlyTextIsATime) {
     EXPECT_FALSE(_parse(Json("amanhã")));
 }
 
+TEST(NoticePayloadTest, ListCountdownAndIds) {
+    EXPECT_EQ(notice_list(Json{{"notices", nullptr}}), Json::array());
+    EXPECT_EQ(notice_list(Json::object()), Json::array());
+    EXPECT_EQ(notice_list(Json("x")), Json::array());
+    EXPECT_EQ(notice_list(Json{{"notices", Json::array({Json{{"id", 1}}})}}).size(), 1u);
+
+    const auto payload = [](Json countdown) {
+        return Json{{"notices", Json::array({Json{{"id", 1}}, Json{{"id", 2}, {"countdown", countdown}}})}};
+    };
+    EXPECT_TRUE(has_countdown(payload(true)));
+    EXPECT_FALSE(has_countdown(payload(false)));
+    EXPECT_FALSE(has_countdown(payload(nullptr)));
+    EXPECT_FALSE(has_countdown(Json{{"notices", "countdown"}}));
+
+    EXPECT_EQ(notice_id(Json{{"id", "7"}}), Json("7"));
+    EXPECT_EQ(notice_id(Json{{"text", "sem id"}}), Json(nullptr));
+}
+
+TEST(NoticePayloadTest, DismissedIdsStayASet) {
+    Json ids = with_dismissed(Json::array(), 7);
+    ids = with_dismissed(ids, "7");
+    ids = with_dismissed(ids, 7);
+    ids = with_dismissed(ids, nullptr);
+    ids = with_dismissed(ids, nullptr);
+    EXPECT_EQ(ids, Json::array({7, "7", nullptr}));
+    EXPECT_EQ(with_dismissed(Json("junk"), 1), Json::array({1}));
+}
+
 }  // namespace
 }  // namespace ostrel::notices

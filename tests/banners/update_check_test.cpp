@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "banners/version.h"
+#include "i18n/i18n.h"
 
 namespace ostrel::update_check {
 namespace {
@@ -64,6 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"2.2.5", "2.3.0", false}, UpdateCase{"2.2.5", "garbage", true}));
 
 TEST(VersionTest, IsTheReleasedVersion) { EXPECT_EQ(version::VERSION, "2.1.14"); }
+
+TEST(AnnouncementTest, TextAndAddress) {
+    i18n::set_language("en");
+    EXPECT_EQ(announcement_text(Json{{"latest", "2.2"}}, "2.2"), "New version 2.2 available.");
+    EXPECT_EQ(announcement_text(Json{{"message", ""}}, "2.2"), "New version 2.2 available.");
+    EXPECT_EQ(announcement_text(Json{{"message", 5}}, "2.2"), "New version 2.2 available.");
+    EXPECT_EQ(announcement_text(Json{{"message", "<b>Já</b>"}}, "2.2"), "<b>Já</b>");
+    i18n::set_language("pt");
+    EXPECT_EQ(announcement_text(Json::object(), "3"), "Nova versão 3 disponível.");
+
+    EXPECT_EQ(announcement_url(Json{{"url", "  https://x.example/dl \n"}}), "https://x.example/dl");
+    EXPECT_EQ(announcement_url(Json{{"url", nullptr}}), "");
+    EXPECT_EQ(announcement_url(Json::object()), "");
+    EXPECT_EQ(announcement_url(Json("https://x.example")), "");
+}
 
 }  // namespace
 }  // namespace ostrel::update_check
