@@ -2,7 +2,9 @@
 // (-W) functions.
 #include "platform/platform.h"
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -51,6 +53,7 @@ public:
     ~Owned() {
         if (valid()) CloseHandle(handle_);
     }
+    Owned(Owned&& other) noexcept : handle_(other.release()) {}
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
