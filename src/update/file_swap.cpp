@@ -11,13 +11,9 @@ namespace fs = std::filesystem;
 
 namespace ostrel::file_swap {
 
-namespace {
-
 fs::path to_path(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
-
-}  // namespace
 
 std::optional<std::string> read_all(const std::string& path) {
     const fs::path file = to_path(path);

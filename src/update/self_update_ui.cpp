@@ -9,6 +9,7 @@
 #include "update/self_update.h"
 
 namespace fs = std::filesystem;
+using ostrel::file_swap::to_path;
 
 namespace ostrel::self_update_ui {
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr const char* LOGGER = "ostrel.client.update";
 constexpr const char* START_UP_LOGGER = "ostrel.client";
-
-fs::path to_path(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // Tries the lock until it is free or the wait runs out.
 bool wait_for_lock(std::string_view service, const Waiting& waiting) {

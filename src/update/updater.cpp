@@ -110,7 +110,7 @@ std::optional<std::string> fetch_build(const std::string& url, const std::string
 
 fs::perms executable_perms(const std::string& exe_path) {
     std::error_code ec;
-    const fs::file_status status = fs::status(exe_path, ec);
+    const fs::file_status status = fs::status(file_swap::to_path(exe_path), ec);
     return ec ? fs::perms(0755) : status.permissions();
 }
 
