@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool python3-xlib imagemagick sox
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates
+  g++-mingw-w64-x86-64 wine64
 )
 
 missing=()

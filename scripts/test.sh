@@ -13,6 +13,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_WERROR="$werror" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+bash scripts/test-windows.sh  # the Windows side of the platform layer: mingw-w64, then Wine
 
 # Fuzz targets: clang with libFuzzer and sanitizers, a few seconds each so a crash fails CI.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "relay/records.h"
 #include "storage/xlsx_sheet.h"
 
@@ -22,11 +23,7 @@ inline constexpr std::array<std::string_view, 7> XLSX_COLUMNS = {
 inline constexpr std::string_view STATUS_FLUSHED = "xlsx ✓";
 inline constexpr std::string_view STATUS_WAITING = "xlsx ⏳";
 
-#ifdef _WIN32
-inline constexpr std::string_view LINE_END = "\r\n";
-#else
-inline constexpr std::string_view LINE_END = "\n";
-#endif
+inline constexpr std::string_view LINE_END = platform::LINE_END;
 
 // Called on the workbook writer's thread with one of the two status texts.
 using StatusCallback = std::function<void(const std::string&)>;

@@ -4,11 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -23,45 +19,11 @@ std::string env(const char* name) {
 
 fs::path exe_dir() { return fs::path(executable_path()).parent_path(); }
 
-bool writable_dir(const fs::path& dir) {
-#ifdef _WIN32
-    std::error_code ec;
-    fs::path probe = dir / ".ostrel-write-probe";
-    {
-        FILE* f = _wfopen(probe.c_str(), L"wb");
-        if (f == nullptr) return false;
-        fclose(f);
-    }
-    fs::remove(probe, ec);
-    return true;
-#else
-    return ::access(dir.c_str(), W_OK) == 0;
-#endif
-}
-
-fs::path per_user_dir() {
-#ifdef _WIN32
-    fs::path base = env("APPDATA");
-#else
-    fs::path base = env("XDG_DATA_HOME");
-    if (base.empty()) base = fs::path(env("HOME")) / ".local" / "share";
-#endif
-    return base / "OstrelMonitor";
-}
+fs::path per_user_dir() { return fs::path(platform::user_data_dir()) / "OstrelMonitor"; }
 
 }  // namespace
 
-std::string executable_path() {
-#ifdef _WIN32
-    wchar_t buffer[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-    return fs::path(std::wstring(buffer, n)).string();
-#else
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path().string() : self.string();
-#endif
-}
+std::string executable_path() { return platform::executable_path(); }
 
 std::string bundle_dir() {
     fs::path dir = exe_dir();
@@ -74,7 +36,7 @@ std::string data_dir() {
     std::string forced = env("OSTREL_DATA_DIR");
     if (!forced.empty()) return fs::absolute(forced).string();
     fs::path dir = exe_dir();
-    if (writable_dir(dir)) return dir.string();
+    if (platform::dir_writable(dir.string())) return dir.string();
     fs::path user = per_user_dir();
     std::error_code ec;
     fs::create_directories(user, ec);

@@ -32,7 +32,8 @@ Json to_json(const Faults& f) {
                 {"silence", f.silence},
                 {"broken_json", f.broken_json},
                 {"delay_ms", f.delay_ms},
-                {"me_401_with_device", f.me_401_with_device}};
+                {"me_401_with_device", f.me_401_with_device},
+                {"update_descriptor", f.update_descriptor}};
 }
 
 void apply_faults(Faults& f, const Json& patch) {
@@ -58,6 +59,8 @@ void apply_faults(Faults& f, const Json& patch) {
                 f.delay_ms = value.get<int>();
             } else if (key == "me_401_with_device") {
                 f.me_401_with_device = value.get<bool>();
+            } else if (key == "update_descriptor" && value.is_object()) {
+                f.update_descriptor = value;
             } else {
                 throw std::invalid_argument("unknown fault: " + key);
             }

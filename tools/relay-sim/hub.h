@@ -29,6 +29,7 @@ struct Faults {
     bool broken_json = false;           // stream: a broken data line before every event
     int delay_ms = 0;                   // every request waits this long before its reply
     bool me_401_with_device = false;    // /api/me refuses requests that carry X-Device-Id
+    Json update_descriptor = Json::object();  // members replacing those of the update descriptor
 };
 
 Json to_json(const Faults& faults);

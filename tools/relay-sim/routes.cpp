@@ -181,8 +181,14 @@ void install_public_routes(httplib::Server& server, Sim& sim) {
     }));
     server.Get("/api/update/version", with_faults(sim, "/api/update/version", [&sim](const auto& req, auto& res) {
         if (!require_account(sim, req, res)) return;
-        reply_json(res, 200, Json{{"sha256", sim.update_sha}, {"version", sim.options.latest},
-                                  {"size", sim.update_bytes.size()}});
+        Json descriptor{{"sha256", sim.update_sha}, {"version", sim.options.latest},
+                        {"size", sim.update_bytes.size()}};
+        const Json overrides = sim.hub.faults().update_descriptor;
+        for (const auto& [key, value] : overrides.items()) {
+            if (value.is_null()) descriptor.erase(key);
+            else descriptor[key] = value;
+        }
+        reply_json(res, 200, descriptor);
     }));
     server.Get("/api/update/download/exe",
                with_faults(sim, "/api/update/download/exe", [&sim](const auto& req, auto& res) {

@@ -1,0 +1,41 @@
+#include "update/singleton.h"
+
+#include <filesystem>
+
+#include "app/exit.h"
+#include "util/digest.h"
+
+namespace ostrel::singleton {
+
+std::optional<SingleInstance> INSTANCE;
+
+AlreadyRunning::AlreadyRunning(std::string path)
+    : std::runtime_error("outra instância em execução (" + path + ")"), name(std::move(path)) {}
+
+std::string lock_file_path(std::string_view name) {
+    const std::string file = "ostrel_" + md5_hex(name).substr(0, 8) + ".lock";
+    return (std::filesystem::path(platform::temp_dir()) / file).string();
+}
+
+SingleInstance::SingleInstance(std::string_view name) : path_(lock_file_path(name)) {}
+
+SingleInstance& SingleInstance::acquire() {
+    auto lock = platform::FileLock::try_lock(path_);
+    if (!lock) throw AlreadyRunning(path_);
+    lock->rewrite(std::to_string(platform::process_id()).append(platform::LINE_END));
+    lock_ = std::move(lock);
+    return *this;
+}
+
+void SingleInstance::release() { lock_.reset(); }
+
+SingleInstance& guard_or_exit(std::string_view name) {
+    try {
+        INSTANCE.emplace(name).acquire();
+        return *INSTANCE;
+    } catch (const AlreadyRunning&) {
+        end_process(0);
+    }
+}
+
+}  // namespace ostrel::singleton

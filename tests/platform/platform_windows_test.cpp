@@ -1,0 +1,138 @@
+// The Windows side of the platform layer, cross-compiled with mingw-w64 and run under
+// Wine by scripts/test-windows.sh. No test framework: each check prints a line, and
+// the exit status is the number of failed checks.
+//
+// Started as "lock_holder.exe" (a copy of itself, through start_detached) the program
+// takes the lock beside it, says so in a file, and holds it until told to stop.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::platform;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool wait_until(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+int hold_lock(const fs::path& dir) {
+    auto lock = FileLock::try_lock((dir / "held.lock").string());
+    write(dir / (lock ? "holding" : "refused"), "");
+    wait_until([&] { return fs::exists(dir / "stop"); });
+    return 0;
+}
+
+void check_paths() {
+    check(LINE_END == "\r\n", "journal line end is CRLF");
+    const fs::path exe = executable_path();
+    check(exe.is_absolute() && fs::exists(exe) && exe.extension() == ".exe", "executable path " + exe.string());
+    const fs::path temp = temp_dir();
+    check(fs::is_directory(temp), "temporary directory " + temp.string());
+    check(temp_dir() == temp.string(), "temporary directory fixed for the process");
+    check(!user_data_dir().empty(), "per-user data directory " + user_data_dir());
+    check(dir_writable(temp.string()), "temporary directory writable");
+    check(!dir_writable((temp / "no-such-dir").string()), "missing directory not writable");
+}
+
+void check_lock(const fs::path& dir) {
+    const std::string path = (dir / "byte.lock").string();
+    auto first = FileLock::try_lock(path);
+    check(first != nullptr, "lock taken");
+    check(FileLock::try_lock(path) == nullptr, "second handle refused (the lock belongs to the handle)");
+    first->rewrite("123456789\r\n");
+    first->rewrite("42\r\n");
+    check(read(path) == "42\r\n", "text readable while the byte at 1 MiB is locked, cut after the line end");
+    first.reset();
+    check(FileLock::try_lock(path) != nullptr, "lock free again after release");
+}
+
+void check_replace(const fs::path& dir) {
+    const fs::path target = dir / "target.bin";
+    const fs::path fresh = dir / "fresh.bin";
+    write(target, "old");
+    write_file_flushed(fresh.string(), "new bytes");
+    const auto stamp = fs::last_write_time(target) - std::chrono::hours(48);
+    fs::last_write_time(target, stamp);
+    copy_file_times(target.string(), fresh.string());
+    check(fs::last_write_time(fresh) == stamp, "times carried over");
+    replace_file(fresh.string(), target.string());
+    check(read(target) == "new bytes" && !fs::exists(fresh), "file replaced in one step");
+    bool refused = false;
+    try {
+        replace_file((dir / "missing.bin").string(), target.string());
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    check(refused && read(target) == "new bytes", "a failed replace throws and leaves the target");
+}
+
+void check_detached_start(const fs::path& dir) {
+    const fs::path holder = dir / "lock_holder.exe";
+    fs::copy_file(executable_path(), holder, fs::copy_options::overwrite_existing);
+    start_detached(holder.string());
+    check(wait_until([&] { return fs::exists(dir / "holding") || fs::exists(dir / "refused"); }) &&
+              fs::exists(dir / "holding"),
+          "detached process started and took the lock");
+    check(FileLock::try_lock((dir / "held.lock").string()) == nullptr, "lock refused while the other process holds it");
+    write(dir / "stop", "");
+    check(wait_until([&] { return FileLock::try_lock((dir / "held.lock").string()) != nullptr; }),
+          "lock free once the other process has ended");
+    bool refused = false;
+    try {
+        start_detached((dir / "missing.exe").string());
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    check(refused, "a build that cannot be started throws");
+}
+
+}  // namespace
+
+int main() {
+    const fs::path self = executable_path();
+    if (self.filename() == "lock_holder.exe") return hold_lock(self.parent_path());
+    const fs::path dir = fs::path(temp_dir()) / ("ostrel-platform-test-" + std::to_string(process_id()));
+    fs::create_directories(dir);
+    try {
+        check_paths();
+        check_lock(dir);
+        check_replace(dir);
+        check_detached_start(dir);
+    } catch (const std::exception& e) {
+        check(false, std::string("unexpected error: ") + e.what());
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    std::printf("%d failed\n", failures);
+    return failures;
+}
