@@ -26,12 +26,6 @@ size_t line_break_at(std::string_view text, size_t pos) {
     return 0;
 }
 
-bool is_active_rule(const Json& rule) {
-    if (!rule.is_object()) return false;
-    auto it = rule.find("active");
-    return it != rule.end() && truthy(*it);
-}
-
 bool equals_ascii_nocase(std::string_view word, std::string_view upper) {
     if (word.size() != upper.size()) return false;
     for (size_t i = 0; i < word.size(); ++i) {
@@ -279,6 +273,12 @@ bool matches(const feed::NewsItem& item, const Json& filters) {
         if (sentence_matches_lowered(it->get_ref<const std::string&>(), hay)) return true;
     }
     return false;
+}
+
+bool is_active_rule(const Json& rule) {
+    if (!rule.is_object()) return false;
+    auto it = rule.find("active");
+    return it != rule.end() && truthy(*it);
 }
 
 bool is_active(const Json& filters) {

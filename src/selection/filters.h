@@ -62,6 +62,9 @@ bool matches_sentence(const feed::NewsItem& item, std::string_view sentence);
 // when at least one active filter's sentence matches.
 bool matches(const feed::NewsItem& item, const Json& filters);
 
+// The entry is a record with a true `active`.
+bool is_active_rule(const Json& rule);
+
 // At least one entry is a record with a true `active`.
 bool is_active(const Json& filters);
 

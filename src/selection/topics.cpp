@@ -136,4 +136,26 @@ std::vector<std::string> resolve_selected(const Json& taxonomy, const Json& stor
     return selected;
 }
 
+TopicState apply_taxonomy(const Json& tax, const Json& stored_selected) {
+    TopicState state;
+    state.taxonomy = tax.is_array() && !tax.empty() ? tax : MIN_FALLBACK;
+    state.fin_ids = tag_financial_ids(state.taxonomy);
+    state.selected = resolve_selected(state.taxonomy, stored_selected);
+    return state;
+}
+
+std::optional<Json> fetched_taxonomy(const std::optional<Json>& reply) {
+    if (!reply || !reply->is_object()) return std::nullopt;
+    auto tags = reply->find("tags");
+    if (tags == reply->end() || !tags->is_array() || tags->empty()) return std::nullopt;
+    return *tags;
+}
+
+std::vector<std::string> toggle_selected(std::vector<std::string> selected, const std::string& id, bool ticked) {
+    const bool present = contains(selected, id);
+    if (ticked && !present) selected.push_back(id);
+    if (!ticked) std::erase(selected, id);
+    return selected;
+}
+
 }  // namespace ostrel::topics

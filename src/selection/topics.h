@@ -2,6 +2,7 @@
 // Topics: the relay's taxonomy of thematic tags, the tags of an item and the user's
 // selection. Pure functions over records; entries that are not records or have no
 // text `id` are skipped throughout.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +53,24 @@ std::vector<std::pair<TopicTag, int>> tag_display_order(const Json& taxonomy);
 // A stored list (the user chose before) limited to the taxonomy's ids, in stored
 // order; with nothing stored (not a list), the taxonomy's defaults.
 std::vector<std::string> resolve_selected(const Json& taxonomy, const Json& stored);
+
+// The topic selection in force: a taxonomy, its financial ids and the selected ids.
+struct TopicState {
+    Json taxonomy;
+    std::vector<std::string> fin_ids;
+    std::vector<std::string> selected;
+};
+
+// Puts a taxonomy in force: `tax` when it is a non-empty list, else MIN_FALLBACK;
+// the selection is resolve_selected over it and the stored selection, so ids that
+// vanished are ignored and, before the user's first choice, new defaults apply.
+TopicState apply_taxonomy(const Json& tax, const Json& stored_selected);
+
+// The taxonomy of a tags reply, worth caching and putting in force: its `tags` when
+// that is a non-empty list; nullopt for a failed fetch or any other reply.
+std::optional<Json> fetched_taxonomy(const std::optional<Json>& reply);
+
+// The selection after a tick (appended unless already there) or an untick (removed).
+std::vector<std::string> toggle_selected(std::vector<std::string> selected, const std::string& id, bool ticked);
 
 }  // namespace ostrel::topics

@@ -88,6 +88,12 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::string_view first_code_points(std::string_view text, size_t count) {
+    size_t pos = 0;
+    for (; count > 0 && pos < text.size(); --count) next_code_point(text, pos);
+    return text.substr(0, pos);
+}
+
 std::vector<std::string_view> split_ws(std::string_view text) {
     std::vector<std::string_view> words;
     size_t start = std::string_view::npos;

@@ -29,6 +29,9 @@ bool is_word_char(char32_t cp);
 // Removes white space (is_space) from both ends.
 std::string_view trim(std::string_view text);
 
+// The first `count` code points of the text (an invalid byte counts as one).
+std::string_view first_code_points(std::string_view text, size_t count);
+
 // Cuts at runs of white space; no empty pieces.
 std::vector<std::string_view> split_ws(std::string_view text);
 

@@ -139,5 +139,64 @@ TEST(TopicsTest, ResolveSelectedRespectsAStoredChoice) {
     EXPECT_EQ(resolve_selected(Json("x"), Json::array({"cripto"})), Ids{});
 }
 
+// A taxonomy the relay sends later: "politica" is gone, "cripto" now on by default.
+const Json FETCHED = Json::array({
+    Json{{"id", "mercados"}, {"label", "Mercados"}, {"is_financial", true}},
+    Json{{"id", "cripto"}, {"label", "Cripto"}, {"default_on", true}},
+});
+
+struct ApplyCase {
+    std::string name;
+    Json tax;
+    Json stored;
+    Ids fin_ids;
+    Ids selected;
+};
+
+class ApplyTaxonomyTest : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ApplyTaxonomyTest, PutsTheTaxonomyInForce) {
+    const auto& c = GetParam();
+    const TopicState state = apply_taxonomy(c.tax, c.stored);
+    EXPECT_EQ(state.taxonomy, c.tax.is_array() && !c.tax.empty() ? c.tax : MIN_FALLBACK);
+    EXPECT_EQ(state.fin_ids, c.fin_ids);
+    EXPECT_EQ(state.selected, c.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taxonomies, ApplyTaxonomyTest,
+    ::testing::Values(
+        ApplyCase{"first_start_fallback", Json(), Json(), Ids{"economia"}, Ids{"economia"}},
+        ApplyCase{"empty_list_falls_back", Json::array(), Json(), Ids{"economia"}, Ids{"economia"}},
+        ApplyCase{"fallback_keeps_a_stored_choice", Json("x"), Json::array({"politica"}), Ids{"economia"}, Ids{}},
+        ApplyCase{"new_defaults_before_any_choice", FETCHED, Json(), Ids{"mercados"}, Ids{"cripto"}},
+        ApplyCase{"vanished_ids_ignored_new_ids_not_added", FETCHED, Json::array({"politica", "mercados"}),
+                  Ids{"mercados"}, Ids{"mercados"}},
+        ApplyCase{"empty_choice_stays_empty", FETCHED, Json::array(), Ids{"mercados"}, Ids{}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TopicsTest, FetchedTaxonomyNeedsANonEmptyTagsList) {
+    EXPECT_EQ(fetched_taxonomy(Json{{"tags", FETCHED}}), FETCHED);
+    for (const Json& reply : {Json{{"tags", Json::array()}}, Json{{"tags", "economia"}}, Json::object(),
+                              Json::array({FETCHED})}) {
+        EXPECT_FALSE(fetched_taxonomy(reply)) << reply.dump();
+    }
+    EXPECT_FALSE(fetched_taxonomy(std::nullopt));
+}
+
+TEST(TopicsTest, ToggleAppendsOnceAndRemoves) {
+    struct Case {
+        Ids before;
+        const char* id;
+        bool ticked;
+        Ids after;
+    };
+    for (const Case& c : {Case{{"b"}, "a", true, {"b", "a"}}, Case{{"a", "b"}, "a", true, {"a", "b"}},
+                          Case{{"a", "b"}, "a", false, {"b"}}, Case{{"b"}, "a", false, {"b"}},
+                          Case{{}, "a", true, {"a"}}, Case{{"a"}, "a", false, {}}}) {
+        EXPECT_EQ(toggle_selected(c.before, c.id, c.ticked), c.after) << c.id << " " << c.ticked;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::topics

@@ -30,6 +30,14 @@ TEST(UnicodeTest, TrimAndSplitUseUnicodeSpace) {
     EXPECT_EQ(split_ws("   "), Words{});
 }
 
+TEST(UnicodeTest, FirstCodePointsCountsCharactersNotBytes) {
+    EXPECT_EQ(first_code_points("dólar ação", 7), "dólar a");
+    EXPECT_EQ(first_code_points("ab", 5), "ab");
+    EXPECT_EQ(first_code_points("ab", 0), "");
+    EXPECT_EQ(first_code_points("\xff\xfe\x61", 2), "\xff\xfe");
+    EXPECT_EQ(first_code_points("😀x", 1), "😀");
+}
+
 TEST(UnicodeTest, LowerCasesNonAscii) {
     EXPECT_EQ(to_lower("ÁGUA Dólar ÇÃO ΣΑΣ"), "água dólar ção σασ");
     EXPECT_EQ(to_lower("K"), "k");  // Kelvin sign

@@ -1,0 +1,76 @@
+#include "selection/topics_window.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ui_thread.h"
+#include "app/widgets.h"
+#include "i18n/i18n.h"
+#include "selection/topics.h"
+#include "selection/window_parts.h"
+
+namespace ostrel::selection {
+
+namespace {
+
+constexpr const char* CHILD_MARK = "└ ";
+
+std::string box_text(const Json& entry, int depth) {
+    std::string text = depth > 0 ? CHILD_MARK : "";
+    text += topics::tag_label(entry);
+    if (truthy(entry.value("is_financial", Json(false)))) text += i18n::t("topics.market_suffix");
+    return text;
+}
+
+}  // namespace
+
+TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const Json& taxonomy,
+                           const std::vector<std::string>& selected, OnToggle on_toggle)
+    : QWidget(parent), on_toggle_(std::move(on_toggle)) {
+    init_window(*this, QStringLiteral("topics_win"), i18n::t("topics.title"), colors.bg);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), colors.fg, colors.bg,
+                                 QMargins(12, 12, 12, 2)));
+    layout->addWidget(text_label(this, i18n::t("topics.note"), ui::app_font(9), colors.fg_dim, colors.bg,
+                                 QMargins(12, 0, 12, 8)));
+
+    for (const auto& [entry, depth] : topics::tag_display_order(taxonomy)) {
+        const std::string id = entry["id"].get<std::string>();
+        add_row(entry, depth, std::find(selected.begin(), selected.end(), id) != selected.end(), colors);
+    }
+
+    done_ = flat_button(this, i18n::t("topics.done"), 12, colors);
+    connect(done_, &QPushButton::clicked, this, ui::guarded([this] { close(); }));
+    auto* done_row = new QHBoxLayout();
+    done_row->setContentsMargins(12, 12, 12, 12);
+    done_row->addStretch(1);
+    done_row->addWidget(done_);
+    layout->addLayout(done_row);
+
+    if (!rows_.empty()) rows_.front().box->setFocus();
+}
+
+void TopicsWindow::add_row(const Json& entry, int depth, bool ticked, const themes::Palette& colors) {
+    auto* box = new QCheckBox(this);
+    set_plain_text(box, box_text(entry, depth));
+    box->setChecked(ticked);
+    color_check_box(box, colors.fg, colors.bg, colors.feed_bg);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(ROOT_PAD + DEPTH_PAD * depth, 1, 8, 1);
+    row->addWidget(box);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+
+    const std::string id = entry["id"].get<std::string>();
+    connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (on_toggle_) ui::guard([&] { on_toggle_(id, on); });
+    });
+    rows_.push_back(Row{id, depth, box});
+}
+
+}  // namespace ostrel::selection

@@ -1,0 +1,48 @@
+#pragma once
+// The topics window: one tick box per topic of the taxonomy in force, children
+// indented under their parent, ticked for the selected ids. Ticking or unticking a
+// box reports (id, ticked) at once; the window keeps no selection of its own.
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/themes.h"
+#include "util/json.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace ostrel::selection {
+
+class TopicsWindow : public QWidget {
+public:
+    using OnToggle = std::function<void(const std::string& id, bool ticked)>;
+
+    // Left padding of a tick box: ROOT_PAD for a topic, plus DEPTH_PAD for a sub-topic.
+    static constexpr int ROOT_PAD = 16;
+    static constexpr int DEPTH_PAD = 22;
+
+    struct Row {
+        std::string id;
+        int depth = 0;
+        QCheckBox* box = nullptr;
+    };
+
+    // Coloured from `colors` and labelled in the active language as they are now; a
+    // later theme or language switch leaves an open window as it is.
+    TopicsWindow(QWidget* parent, const themes::Palette& colors, const Json& taxonomy,
+                 const std::vector<std::string>& selected, OnToggle on_toggle);
+
+    const std::vector<Row>& rows() const { return rows_; }
+    QPushButton* done_button() const { return done_; }
+
+private:
+    void add_row(const Json& entry, int depth, bool ticked, const themes::Palette& colors);
+
+    OnToggle on_toggle_;
+    std::vector<Row> rows_;
+    QPushButton* done_ = nullptr;
+};
+
+}  // namespace ostrel::selection

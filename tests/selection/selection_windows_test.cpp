@@ -1,0 +1,349 @@
+// The topics and filters windows on their own, offscreen, with real clicks and typing:
+// what each one shows, what it reports or stores after each action, and in which order.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <memory>
+
+#include "app/themes.h"
+#include "i18n/i18n.h"
+#include "selection/filters.h"
+#include "selection/filters_window.h"
+#include "selection/topics_window.h"
+
+using ostrel::Json;
+using ostrel::selection::FiltersWindow;
+using ostrel::selection::TopicsWindow;
+
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
+
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
+
+// Clicks the tick box itself: a box may be much wider than its text.
+void click_box(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
+}
+
+// Types the text key by key (QTest::keyClicks takes Latin-1 only).
+void type(QLineEdit* entry, const QString& text) {
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Replaces the entry's text by typing.
+void retype(QLineEdit* entry, const QString& text) {
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Backspace);
+    type(entry, text);
+}
+
+void show(QWidget& window) {
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+// Mercados with two sub-topics (one of them with its own child, never listed), a root
+// with a label that looks like markup, and a topic whose parent is unknown.
+const Json TAXONOMY = Json::array({
+    Json{{"id", "mercados"}, {"label", "Mercados"}, {"label_en", "Markets"}, {"is_financial", true}},
+    Json{{"id", "acoes"}, {"label", "Ações"}, {"parent", "mercados"}, {"is_financial", true}},
+    Json{{"id", "politica"}, {"label", "<b>Política</b> & cia"}},
+    Json{{"id", "small_caps"}, {"label", "Small caps"}, {"parent", "acoes"}},
+    Json{{"id", "cripto"}, {"label", "Cripto"}, {"parent", "mercados"}},
+    Json{{"id", "orfao"}, {"parent", "sumiu"}},
+});
+
+struct TopicsHarness {
+    std::vector<std::pair<std::string, bool>> reported;
+    QPointer<TopicsWindow> win;
+
+    explicit TopicsHarness(std::vector<std::string> selected, const char* theme = "light") {
+        win = new TopicsWindow(nullptr, ostrel::themes::palette(theme), TAXONOMY, selected,
+                               [this](const std::string& id, bool on) { reported.emplace_back(id, on); });
+    }
+    ~TopicsHarness() { delete win.data(); }
+    QCheckBox* box(size_t i) const { return win->rows().at(i).box; }
+};
+
+Json rule(const char* name, const char* sentence, bool active) {
+    return Json{{"name", name}, {"sentence", sentence}, {"active", active}};
+}
+
+Json news(const char* headline) { return Json{{"hash", headline}, {"manchete", headline}}; }
+
+// A filters window over a list owned here; `persisted` holds the list as each save
+// stored it.
+struct FiltersHarness {
+    Json list;
+    std::vector<Json> items;
+    std::vector<Json> persisted;
+    int rebuilds = 0;
+    QPointer<FiltersWindow> win;
+
+    explicit FiltersHarness(Json initial, std::vector<Json> remembered = {})
+        : list(std::move(initial)), items(std::move(remembered)) {
+        FiltersWindow::Hooks hooks;
+        hooks.filters = [this]() -> Json& { return list; };
+        hooks.persist = [this] {
+            list = ostrel::filters::sanitize(list);
+            persisted.push_back(list);
+        };
+        hooks.rebuild = [this] { ++rebuilds; };
+        hooks.for_each_item = [this](const FiltersWindow::ItemFn& fn) {
+            for (const Json& item : items) fn(item);
+        };
+        win = new FiltersWindow(nullptr, ostrel::themes::palette("dark"), std::move(hooks));
+    }
+    ~FiltersHarness() { delete win.data(); }
+    const FiltersWindow::Row& row(size_t i) const { return win->rows().at(i); }
+    QStringList names() const {
+        QStringList out;
+        for (const auto& row : win->rows()) out << row.name->text();
+        return out;
+    }
+};
+
+}  // namespace
+
+class TopicsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ostrel::i18n::set_language("pt"); }
+
+    void listsTopicsInDisplayOrderIndentedByDepth_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("pt") << "pt"
+                            << QStringList{q("Mercados (mercado)"), q("└ Ações (mercado)"), q("└ Cripto"),
+                                           q("<b>Política</b> && cia"), q("orfao")};
+        QTest::newRow("en") << "en"
+                            << QStringList{q("Markets (market)"), q("└ Ações (market)"), q("└ Cripto"),
+                                           q("<b>Política</b> && cia"), q("orfao")};
+    }
+    void listsTopicsInDisplayOrderIndentedByDepth() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, texts);
+        ostrel::i18n::set_language(lang.toStdString());
+        TopicsHarness h({"acoes", "politica", "sumiu"});
+        show(*h.win);
+
+        const std::vector<std::pair<std::string, int>> expected{
+            {"mercados", 0}, {"acoes", 1}, {"cripto", 1}, {"politica", 0}, {"orfao", 0}};
+        QCOMPARE(h.win->rows().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& row = h.win->rows()[i];
+            QCOMPARE(row.id, expected[i].first);
+            QCOMPARE(row.depth, expected[i].second);
+            QCOMPARE(row.box->text(), texts[int(i)]);
+            QCOMPARE(row.box->x(), TopicsWindow::ROOT_PAD + TopicsWindow::DEPTH_PAD * row.depth);
+            QCOMPARE(row.box->isChecked(), row.id == "acoes" || row.id == "politica");
+        }
+        QCOMPARE(h.win->windowTitle(), lang == q("pt") ? q("Tópicos do feed") : q("Feed topics"));
+        QCOMPARE(QApplication::focusWidget(), h.box(0));
+    }
+
+    void labelsAreShownAsTheyAre() {
+        TopicsHarness h({});
+        show(*h.win);
+        // A box that rendered its text as markup or a shortcut would show it narrower.
+        const QFontMetrics metrics(h.box(3)->font());
+        QVERIFY(h.box(3)->sizeHint().width() > metrics.horizontalAdvance(q("<b>Política</b> & cia")));
+        for (QLabel* label : h.win->findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void togglingReportsAndTheTickFollows() {
+        TopicsHarness h({"politica"}, "dark");
+        show(*h.win);
+        click_box(h.box(3));
+        click_box(h.box(1));
+        QTest::keyClick(h.box(0), Qt::Key_Space);
+        click_box(h.box(3));
+        const std::vector<std::pair<std::string, bool>> expected{
+            {"politica", false}, {"acoes", true}, {"mercados", true}, {"politica", true}};
+        QVERIFY(h.reported == expected);
+        QVERIFY(h.box(0)->isChecked() && h.box(1)->isChecked() && h.box(3)->isChecked());
+        QVERIFY(!h.box(2)->isChecked());
+        const auto& dark = ostrel::themes::palette("dark");
+        QCOMPARE(h.box(0)->palette().color(QPalette::Base), QColor(q(dark.feed_bg.c_str())));
+        QCOMPARE(h.box(0)->palette().color(QPalette::WindowText), QColor(q(dark.fg.c_str())));
+    }
+
+    void doneClosesAndDisposesOfTheWindow() {
+        TopicsHarness h({});
+        show(*h.win);
+        QCOMPARE(h.win->done_button()->text(), q("Pronto"));
+        click(h.win->done_button());
+        QTRY_VERIFY_WITH_TIMEOUT(h.win.isNull(), 20000);
+        QVERIFY(h.reported.empty());
+    }
+};
+
+class FiltersWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ostrel::i18n::set_language("pt"); }
+
+    void addMakesAFilterThatIsOnAtOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("stored_name");
+        QTest::addColumn<QString>("stored_sentence");
+        QTest::newRow("named after its first 24 characters")
+            << "" << "petroleo OU gas natural barato" << "petroleo OU gas natural " << "petroleo OU gas natural barato";
+        QTest::newRow("typed name trimmed") << "  Energia " << " petroleo -greve " << "Energia" << "petroleo -greve";
+        QTest::newRow("blank name") << "   " << "dólar OU câmbio OU ações da bolsa" << "dólar OU câmbio OU ações"
+                                    << "dólar OU câmbio OU ações da bolsa";
+    }
+    void addMakesAFilterThatIsOnAtOnce() {
+        QFETCH(QString, name);
+        QFETCH(QString, sentence);
+        QFETCH(QString, stored_name);
+        QFETCH(QString, stored_sentence);
+        FiltersHarness h(Json::array());
+        show(*h.win);
+        QVERIFY(h.win->widgets().empty_note != nullptr);
+        type(h.win->widgets().add_name, name);
+        type(h.win->widgets().add_sentence, sentence);
+        click(h.win->widgets().add);
+
+        const Json added = rule(stored_name.toStdString().c_str(), stored_sentence.toStdString().c_str(), true);
+        QCOMPARE(h.persisted.size(), size_t{1});
+        QCOMPARE(dump(h.persisted[0]), dump(Json::array({added})));
+        QCOMPARE(h.rebuilds, 1);
+        QCOMPARE(h.names(), QStringList{stored_name});
+        QCOMPARE(h.row(0).sentence->text(), stored_sentence);
+        QVERIFY(h.row(0).active->isChecked());
+        QVERIFY(h.win->widgets().add_name->text().isEmpty() && h.win->widgets().add_sentence->text().isEmpty());
+        QVERIFY(h.win->widgets().empty_note == nullptr);
+    }
+
+    void addWithABlankSentenceDoesNothing() {
+        FiltersHarness h(Json::array());
+        show(*h.win);
+        QTest::keyClicks(h.win->widgets().add_name, q("Nome"));
+        QTest::keyClicks(h.win->widgets().add_sentence, q("   "));
+        click(h.win->widgets().add);
+        QVERIFY(h.persisted.empty() && h.rebuilds == 0 && h.list.empty());
+        QCOMPARE(h.win->widgets().empty_note->text(), q("Você ainda não criou filtros."));
+    }
+
+    void saveKeepsAnEmptyNameAndStoresTheSentenceAsTyped_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("rebuilds");
+        QTest::newRow("active, empty name and sentence") << 0 << "" << "" << R"({"name":"Ouro","sentence":"","active":true})" << 1;
+        QTest::newRow("inactive, renamed") << 1 << " Selic " << " selic  -copom" << R"({"name":"Selic","sentence":" selic  -copom","active":false})" << 0;
+    }
+    void saveKeepsAnEmptyNameAndStoresTheSentenceAsTyped() {
+        QFETCH(int, row);
+        QFETCH(QString, name);
+        QFETCH(QString, sentence);
+        QFETCH(QString, stored);
+        QFETCH(int, rebuilds);
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true), rule("Juros", "juros", false)}));
+        show(*h.win);
+        retype(h.row(row).name, name);
+        retype(h.row(row).sentence, sentence);
+        click(h.row(row).save);
+        QCOMPARE(h.persisted.size(), size_t{1});
+        QCOMPARE(dump(h.persisted[0][size_t(row)]), stored);
+        QCOMPARE(h.rebuilds, rebuilds);
+        QCOMPARE(h.row(row).name->text(), name);  // the row still shows what was typed
+    }
+
+    void testCountsTheRememberedItemsForTheTypedSentence_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("three remembered") << 3 << q("2 de 3 notícias carregadas casam com este filtro.");
+        QTest::newRow("none remembered") << 0 << q("0 de 0 notícias carregadas casam com este filtro.");
+    }
+    void testCountsTheRememberedItemsForTheTypedSentence() {
+        QFETCH(int, items);
+        QFETCH(QString, note);
+        std::vector<Json> remembered{news("Ouro sobe"), news("Prata cai"), news("OURO recua")};
+        remembered.resize(size_t(items));
+        FiltersHarness h(Json::array({rule("Metais", "prata", true)}), remembered);
+        show(*h.win);
+        retype(h.row(0).sentence, q("ouro"));
+        click(h.row(0).test);
+        QCOMPARE(h.win->widgets().test_note->text(), note);
+        QVERIFY(h.persisted.empty() && h.rebuilds == 0);
+        QCOMPARE(dump(h.list), dump(Json::array({rule("Metais", "prata", true)})));
+    }
+
+    void deleteMovesTheRowsBelowUp() {
+        FiltersHarness h(Json::array({rule("A", "a", false), rule("B", "b", true), rule("C", "c", false)}));
+        show(*h.win);
+        click(h.row(0).remove);
+        QCOMPARE(h.names(), (QStringList{q("B"), q("C")}));
+        QCOMPARE(dump(h.persisted.back()), dump(Json::array({rule("B", "b", true), rule("C", "c", false)})));
+        QCOMPARE(h.rebuilds, 1);
+        // The rows now act on their new positions.
+        click_box(h.row(1).active);
+        QCOMPARE(dump(h.list), dump(Json::array({rule("B", "b", true), rule("C", "c", true)})));
+        click(h.row(0).remove);
+        click(h.row(0).remove);
+        QCOMPARE(dump(h.list), q("[]"));
+        QVERIFY(h.win->rows().empty() && h.win->widgets().empty_note != nullptr);
+        QCOMPARE(h.rebuilds, 4);
+    }
+
+    void switchingOffTheOnlyActiveFilterStoresItOff() {
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true), rule("Juros", "juros", false)}));
+        show(*h.win);
+        click_box(h.row(0).active);
+        QCOMPARE(dump(h.persisted.back()[0]), dump(rule("Ouro", "ouro", false)));
+        QVERIFY(!ostrel::filters::is_active(h.list));
+        QCOMPARE(h.rebuilds, 1);
+        h.row(0).active->setFocus();
+        QTest::keyClick(h.row(0).active, Qt::Key_Space);
+        QCOMPARE(dump(h.persisted.back()[0]), dump(rule("Ouro", "ouro", true)));
+        QCOMPARE(h.rebuilds, 2);
+    }
+
+    void wordsFollowTheLanguageAndColoursThePalette() {
+        ostrel::i18n::set_language("en");
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true)}), {news("ouro")});
+        show(*h.win);
+        QCOMPARE(h.win->windowTitle(), q("My filters"));
+        QCOMPARE(h.win->size(), QSize(FiltersWindow::WIDTH, FiltersWindow::HEIGHT));
+        const auto& row = h.row(0);
+        QCOMPARE((QStringList{row.save->text(), row.test->text(), row.remove->text(), h.win->widgets().add->text(),
+                              h.win->widgets().close->text()}),
+                 (QStringList{q("Save"), q("Test"), q("Delete"), q("Add"), q("Close")}));
+        click(row.test);
+        QCOMPARE(h.win->widgets().test_note->text(), q("1 of 1 loaded news match this filter."));
+        QCOMPARE(h.win->widgets().test_note->property("ostrel_fg").toString(),
+                 q(ostrel::themes::palette("dark").link_fg.c_str()));
+        QVERIFY(row.sentence->width() > row.name->width());
+        click(h.win->widgets().close);
+        QTRY_VERIFY_WITH_TIMEOUT(h.win.isNull(), 20000);
+        QVERIFY(h.persisted.empty());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TopicsWindowTest topics;
+    FiltersWindowTest filters;
+    const int failed_topics = QTest::qExec(&topics, argc, argv);
+    const int failed_filters = QTest::qExec(&filters, argc, argv);
+    return failed_topics + failed_filters;
+}
+
+#include "selection_windows_test.moc"
