@@ -29,6 +29,13 @@ size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.reques
 
 QString status_text(App& app) { return app.widgets().lbl_status->text(); }
 
+// Publishes item 0, whose text the relay sends `delay_ms` late, and clicks its view action.
+void view_slowly(SimApp& s, const std::string& hash, const std::string& text, int delay_ms) {
+    s.publish(article(hash, text));
+    s.sim.set_faults(Json{{"delay_ms", delay_ms}});
+    click_tag(s.feed(), q("ver_0"));
+}
+
 }  // namespace
 
 class ArticleActionsTest : public QObject {
@@ -95,9 +102,7 @@ private slots:
 
     void clicksWhileTheTextIsOnItsWayStartNoSecondFetch() {
         SimApp s;
-        s.publish(article("slow1", "Devagar."));
-        s.sim.set_faults(Json{{"delay_ms", 600}});
-        click_tag(s.feed(), q("ver_0"));
+        view_slowly(s, "slow1", "Devagar.", 600);
         click_tag(s.feed(), q("ver_0"));
         QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
@@ -107,9 +112,7 @@ private slots:
 
     void aLateFetchAfterARebuildChangesNothing() {
         SimApp s;
-        s.publish(article("late1", "Tarde demais."));
-        s.sim.set_faults(Json{{"delay_ms", 1000}});
-        click_tag(s.feed(), q("ver_0"));
+        view_slowly(s, "late1", "Tarde demais.", 1000);
         QTRY_VERIFY_WITH_TIMEOUT(fetches(s.sim, "late1") == 1, 20000);
         s.app()._on_lang_change("pt");  // redraws the feed: item 0 is a new entry
         const FeedSnapshot rebuilt = snapshot(s.feed());
@@ -121,9 +124,7 @@ private slots:
 
     void aLateFetchForATrimmedItemOnlyStoresTheText() {
         SimApp s;
-        s.publish(article("gone1", "Guardado."));
-        s.sim.set_faults(Json{{"delay_ms", 1000}});
-        click_tag(s.feed(), q("ver_0"));
+        view_slowly(s, "gone1", "Guardado.", 1000);
         for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i) s.app()._insert_quote(Json{{"cotacao_t0", i}});
         QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
         QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);

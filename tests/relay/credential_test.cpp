@@ -16,11 +16,7 @@ namespace ostrel::feed {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::LogCapture;
-using ostrel::testing::RelaySim;
-using ostrel::testing::TempDir;
-using ostrel::testing::unused_url;
-using ostrel::testing::wait_until;
+using namespace ostrel::testing;  // temporary directory, relay simulator, log capture, waiting
 
 const std::string TOKEN = "tok-SENTINEL-4c1f9e";
 const std::string MAGIC = "magic-SENTINEL-77ab02";
