@@ -74,7 +74,7 @@ int next_item = 0;
 void fill_to_cap() {
     App& app = bench_app();
     app._clear_feed();
-    while (feed_view().line_count() < App::FEED_MAX_LINES) app._insert_news(feed_item(next_item++), false);
+    while (feed_view().line_count() < ostrel::feedview::FeedState::FEED_MAX_LINES) app._insert_news(feed_item(next_item++), false);
     QCoreApplication::processEvents();
 }
 
@@ -175,7 +175,7 @@ void BM_FeedMemoryAtCap(benchmark::State& state) {
     state.counters["formats"] = static_cast<double>(doc->allFormats().size());
     state.counters["undo_steps"] = doc->availableUndoSteps();
     state.counters["tags"] = static_cast<double>(feed_view().tag_count());
-    state.counters["articles"] = static_cast<double>(app.feed_view().articles.size());
+    state.counters["articles"] = static_cast<double>(app.feed_state().articles.size());
 }
 BENCHMARK(BM_FeedMemoryAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (ostrel::filters::matches(item, rules) != matched) std::abort();
     (void)ostrel::filters::sanitize(rules);
     for (const auto& word : {sentence_view.substr(0, 16), text.substr(0, 16)}) {
-        if (auto m = ostrel::filters::_term_matcher(word)) (void)m->matches(text);
+        if (auto m = ostrel::filters::TermMatcher::from_term(word)) (void)m->matches(text);
     }
     return 0;
 }

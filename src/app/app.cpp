@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QLabel>
-#include <QWidget>
 #include <filesystem>
 
-#include "app/ui_thread.h"
+#include "banners/version.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
 #include "storage/applog.h"
@@ -29,42 +27,23 @@ logger::Options journal_options(const std::string& config_path) {
 
 }  // namespace
 
-Credentials::Values Credentials::get() const {
-    std::lock_guard lock(mutex_);
-    return values_;
-}
-
-void Credentials::set(Values values) {
-    std::lock_guard lock(mutex_);
-    values_ = std::move(values);
-}
-
 App::App(std::string config_path, Timing timing)
     : timing_(std::move(timing)),
       conf_(std::make_shared<config::Store>(std::move(config_path))),
       queue_(std::make_shared<EventQueue>()),
-      creds_(std::make_shared<Credentials>()),
-      link_(std::make_shared<ui::Link>(this)),
+      creds_(std::make_shared<feed::SharedCredentials>()),
+      link_(this),
+      theme_(themes::Theme::named(field_text(conf_->snapshot(), "theme"))),
       journal_(std::make_unique<logger::Journal>(journal_options(conf_->path()))) {
-    // Configuration and queue exist from the members' construction.
-    theme_ = themes::normalize(field_text(conf_->snapshot(), "theme"));
-    colors_ = &themes::palette(theme_);
-
     const auto conf = conf_->snapshot();
-    std::string configured = field_text(conf, "language");
-    lang_ = i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
+    const std::string configured = field_text(conf, "language");
+    i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
     selection_.filters = filters::sanitize(conf.value("filters", Json::array()));
     _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
-    root_ = new QWidget();
-    root_->setAttribute(Qt::WA_DeleteOnClose);
-    applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", OSTREL_APP_VERSION);
-    root_->setWindowTitle(QStringLiteral("Ostrel"));
-    root_->resize(900, 620);
-    root_->setMinimumSize(700, 480);
-    _set_window_icon();
-
+    applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     _build_ui();
+    _set_window_icon();
     _apply_theme();
     register_core_handlers();
 
@@ -79,24 +58,23 @@ App::App(std::string config_path, Timing timing)
     ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
 }
 
-App::~App() {
-    link_->detach();
-    delete root_.data();
-}
+App::~App() = default;
 
 int App::run() {
-    root_->show();
+    window_->show();
     const int status = QApplication::exec();
     // Rows the workbook writer still holds would end with the process.
     journal_->flush_pending(std::chrono::seconds(3));
     return status;
 }
 
+std::string App::lang() const { return i18n::get_lang(); }
+
 void App::_set_window_icon() {
     QString path = QString::fromStdString(paths::bundle_dir() + "/ostrel-icon.ico");
     if (!QFile::exists(path)) return;
     QIcon icon(path);
-    if (!icon.isNull()) root_->setWindowIcon(icon);
+    if (!icon.isNull()) window_->setWindowIcon(icon);
 }
 
 }  // namespace ostrel

@@ -1,4 +1,7 @@
-// Building the main window once, and colouring it from the active palette.
+// The main window: built once, coloured from the active palette, and wired to the
+// operations of App.
+#include "app/main_window.h"
+
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFrame>
@@ -11,45 +14,23 @@
 #include "app/app.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "banners/version.h"
 #include "feedview/item_drawing.h"
+#include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
 namespace ostrel {
 
+using ui::flat_button;
+using ui::plain_label;
 using ui::qs;
+using ui::row_layout;
 
 namespace {
 
-QHBoxLayout* row_layout(QWidget* parent, int left, int top, int right, int bottom) {
-    auto* layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(left, top, right, bottom);
-    layout->setSpacing(0);
-    return layout;
-}
-
-QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QPushButton* flat_button(QWidget* parent, const QString& text, int pad_x, const QFont& font,
-                         std::function<void()> action) {
-    auto* button = new QPushButton(text, parent);
-    button->setFont(font);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    ui::make_flat(button, pad_x);
-    QObject::connect(button, &QPushButton::clicked, button, ui::guarded(std::move(action)));
-    return button;
-}
-
 // A fixed-colour strip (update, weekend): a label at the left and a dismiss "✕".
-QFrame* strip(QWidget* parent, const char* bg, const char* active_bg, QLabel** label,
-              QPushButton** dismiss, std::function<void()> on_dismiss) {
+QFrame* strip(QWidget* parent, const char* bg, const char* active_bg, QLabel** label, QPushButton** dismiss) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("strip"));
     frame->setStyleSheet(QStringLiteral("QFrame#strip{background-color:%1;}").arg(QLatin1String(bg)));
@@ -57,7 +38,7 @@ QFrame* strip(QWidget* parent, const char* bg, const char* active_bg, QLabel** l
     *label = plain_label(frame, QString(), ui::app_font(10, true));
     ui::set_colors(*label, "#ffffff", bg);
     layout->addWidget(*label, 1);
-    *dismiss = flat_button(frame, QStringLiteral("✕"), 8, ui::app_font(10), std::move(on_dismiss));
+    *dismiss = flat_button(frame, QStringLiteral("✕"), 8, ui::app_font(10));
     ui::set_colors(*dismiss, "#ffffff", bg, active_bg);
     layout->addWidget(*dismiss);
     frame->hide();
@@ -66,166 +47,188 @@ QFrame* strip(QWidget* parent, const char* bg, const char* active_bg, QLabel** l
 
 }  // namespace
 
-void App::_build_ui() {
-    auto* main = new QVBoxLayout(root_);
+MainWindow::MainWindow(const std::string& theme, long long impact_min) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("root"));
+    setWindowTitle(QStringLiteral("Ostrel"));
+    resize(900, 620);
+    setMinimumSize(700, 480);
+
+    auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    const auto conf = conf_->snapshot();
+    build_header(impact_min);
+    show_theme(theme);
+    main->addWidget(header);
+    build_strips(main);
 
-    // Header: title, connection label, control strip.
-    w_.header = new QFrame(root_);
-    w_.header->setObjectName(QStringLiteral("header"));
-    auto* header = row_layout(w_.header, 12, 8, 8, 8);
-    w_.title = plain_label(w_.header, QStringLiteral("Ostrel"), ui::app_font(13, true));
-    header->addWidget(w_.title);
-    header->addSpacing(6);
-    w_.lbl_status = plain_label(w_.header, qs(i18n::t("status.disconnected")), ui::app_font(10));
-    header->addWidget(w_.lbl_status);
-    header->addSpacing(12);
-    header->addStretch(1);
+    search_bar = new feedview::SearchBar(this);
+    main->addWidget(search_bar);
 
-    w_.controls = new QFrame(w_.header);
-    auto* controls = row_layout(w_.controls, 0, 0, 0, 0);
-    controls->setSpacing(4);
-    const QFont f10 = ui::app_font(10);
-    w_.lbl_impact = plain_label(w_.controls, qs(i18n::t("bar.impact")), f10);
-    controls->addWidget(w_.lbl_impact);
-    w_.impact_entry = new QLineEdit(w_.controls);
-    w_.impact_entry->setFont(f10);
-    w_.impact_entry->setFixedWidth(w_.impact_entry->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    w_.impact_entry->setText(QString::number(static_cast<long long>(
-        feed::whole_number_of(conf.value("impact_min", Json(0))).value_or(0))));
-    QObject::connect(w_.impact_entry, &QLineEdit::editingFinished, this,
-                     ui::guarded([this] { _on_impact_change(); }));
-    controls->addWidget(w_.impact_entry);
-    controls->addSpacing(8);
-    w_.btn_alarm = flat_button(w_.controls, QString(), 6, f10, [this] { _toggle_alarm(); });
-    w_.btn_voice = flat_button(w_.controls, qs(i18n::t("bar.voice_lbl")), 6, f10, [this] { _toggle_voice(); });
-    w_.btn_topics = flat_button(w_.controls, qs(i18n::t("bar.topics")), 6, f10, [] {});
-    w_.btn_filters = flat_button(w_.controls, qs(i18n::t("bar.filters")), 6, f10, [] {});
-    for (auto* b : {w_.btn_alarm, w_.btn_voice, w_.btn_topics, w_.btn_filters}) controls->addWidget(b);
-
-    w_.opt_lang = new QComboBox(w_.controls);
-    w_.opt_lang->setFont(f10);
-    w_.opt_lang->setFrame(false);
-    w_.opt_lang->setFocusPolicy(Qt::NoFocus);
-    for (auto code : i18n::LANGS) {
-        w_.opt_lang->addItem(qs(i18n::lang_display(code)), qs(std::string(code)));
-    }
-    w_.opt_lang->setCurrentIndex(w_.opt_lang->findData(qs(lang_)));
-    QObject::connect(w_.opt_lang, &QComboBox::activated, this, [this](int index) {
-        std::string code = ui::ss(w_.opt_lang->itemData(index).toString());
-        ui::guard([this, code] { _on_lang_change(code); });
-    });
-    controls->addWidget(w_.opt_lang);
-
-    w_.btn_theme = flat_button(w_.controls, theme_ == "dark" ? QStringLiteral("☀") : QStringLiteral("🌙"),
-                               6, f10, [this] { _toggle_theme(); });
-    w_.btn_clear = flat_button(w_.controls, qs(i18n::t("bar.clear")), 6, f10, [this] { _clear_feed(); });
-    controls->addWidget(w_.btn_theme);
-    controls->addWidget(w_.btn_clear);
-    header->addWidget(w_.controls);
-    main->addWidget(w_.header);
-
-    // Strips between the header and the search bar, hidden until their owners show them.
-    w_.banner = strip(root_, "#6A00FF", "#5300cc", &w_.banner_label, &w_.btn_update_dismiss, [] {});
-    w_.btn_update_dl = flat_button(w_.banner, qs(i18n::t("update.download")), 12, ui::app_font(9, true), [] {});
-    ui::set_colors(w_.btn_update_dl, "#6A00FF", "#ffffff");
-    static_cast<QHBoxLayout*>(w_.banner->layout())->insertWidget(1, w_.btn_update_dl);
-    main->addWidget(w_.banner);
-    w_.notice_box = new QFrame(root_);
-    w_.notice_box->hide();
-    main->addWidget(w_.notice_box);
-    w_.holiday_box = new QFrame(root_);
-    w_.holiday_box->hide();
-    main->addWidget(w_.holiday_box);
-    w_.weekend_box = strip(root_, "#37474f", "#455a64", &w_.weekend_label, &w_.btn_weekend_dismiss, [] {});
-    main->addWidget(w_.weekend_box);
-
-    // Search bar and its help line.
-    w_.search_bar = new QFrame(root_);
-    w_.search_bar->setObjectName(QStringLiteral("search_bar"));
-    auto* search = row_layout(w_.search_bar, 8 + 4, 2, 8, 2 + 2);
-    w_.search_entry = new QLineEdit(w_.search_bar);
-    w_.search_entry->setFont(f10);
-    search->addWidget(w_.search_entry, 1);
-    search->addSpacing(6);
-    w_.btn_search = flat_button(w_.search_bar, qs(i18n::t("bar.search_btn")), 8, f10, [this] { _run_search(); });
-    search->addWidget(w_.btn_search);
-    main->addWidget(w_.search_bar);
-    w_.search_help = plain_label(root_, qs(i18n::t("search.help")), ui::app_font(9));
-    w_.search_help->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    w_.search_help->hide();
-    main->addWidget(w_.search_help);
-    wire_search_bar();
-
-    // Feed.
-    w_.feed_frame = new QFrame(root_);
-    auto* feed_layout = new QVBoxLayout(w_.feed_frame);
+    feed_frame = new QFrame(this);
+    auto* feed_layout = new QVBoxLayout(feed_frame);
     feed_layout->setContentsMargins(4, 0, 4, 2);
-    w_.feed = new feedview::TaggedTextView(w_.feed_frame);
-    w_.feed->setFont(f10);
+    feed = new feedview::TaggedTextView(feed_frame);
+    feed->setFont(ui::app_font(10));
     // A scroll bar that appeared while a rebuilt feed is laid out would narrow the text
     // and lay out every line a second time: it stays.
-    if (auto* area = w_.feed->findChild<QAbstractScrollArea*>()) {
+    if (auto* area = feed->findChild<QAbstractScrollArea*>()) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
-    feed_layout->addWidget(w_.feed);
-    main->addWidget(w_.feed_frame, 1);
+    feed_layout->addWidget(feed);
+    main->addWidget(feed_frame, 1);
 
-    // Status bar: account at the left; at the right, from the edge inwards: clock,
-    // version, counter, text-journal switch, workbook switch.
-    w_.statusbar = new QFrame(root_);
-    w_.statusbar->setObjectName(QStringLiteral("statusbar"));
-    w_.statusbar->setFixedHeight(24);
-    auto* status = row_layout(w_.statusbar, 8, 0, 8, 0);
-    status->setSpacing(8);
+    build_status_bar();
+    main->addWidget(statusbar);
+}
+
+void MainWindow::build_header(long long impact_min) {
+    header = new QFrame(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* row = row_layout(header, 12, 8, 8, 8);
+    title = plain_label(header, QStringLiteral("Ostrel"), ui::app_font(13, true));
+    row->addWidget(title);
+    row->addSpacing(6);
+    lbl_status = plain_label(header, qs(i18n::t("status.disconnected")), ui::app_font(10));
+    row->addWidget(lbl_status);
+    row->addSpacing(12);
+    row->addStretch(1);
+
+    controls = new QFrame(header);
+    auto* bar = row_layout(controls, 0, 0, 0, 0);
+    bar->setSpacing(4);
+    const QFont f10 = ui::app_font(10);
+    lbl_impact = plain_label(controls, qs(i18n::t("bar.impact")), f10);
+    bar->addWidget(lbl_impact);
+    impact_entry = new QLineEdit(controls);
+    impact_entry->setFont(f10);
+    impact_entry->setFixedWidth(impact_entry->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    impact_entry->setText(QString::number(impact_min));
+    bar->addWidget(impact_entry);
+    bar->addSpacing(8);
+    btn_alarm = flat_button(controls, QString(), 6, f10);
+    btn_voice = flat_button(controls, qs(i18n::t("bar.voice_lbl")), 6, f10);
+    btn_topics = flat_button(controls, qs(i18n::t("bar.topics")), 6, f10);
+    btn_filters = flat_button(controls, qs(i18n::t("bar.filters")), 6, f10);
+    // Shown, but off until the topics and filters windows exist.
+    btn_topics->setEnabled(false);
+    btn_filters->setEnabled(false);
+    for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters}) bar->addWidget(b);
+
+    opt_lang = new QComboBox(controls);
+    opt_lang->setFont(f10);
+    opt_lang->setFrame(false);
+    opt_lang->setFocusPolicy(Qt::NoFocus);
+    for (auto code : i18n::LANGS) opt_lang->addItem(qs(i18n::lang_display(code)), qs(std::string(code)));
+    opt_lang->setCurrentIndex(opt_lang->findData(qs(i18n::get_lang())));
+    bar->addWidget(opt_lang);
+
+    btn_theme = flat_button(controls, QString(), 6, f10);
+    btn_clear = flat_button(controls, qs(i18n::t("bar.clear")), 6, f10);
+    bar->addWidget(btn_theme);
+    bar->addWidget(btn_clear);
+    row->addWidget(controls);
+}
+
+void MainWindow::build_strips(QVBoxLayout* main) {
+    banner = strip(this, "#6A00FF", "#5300cc", &banner_label, &btn_update_dismiss);
+    btn_update_dl = flat_button(banner, qs(i18n::t("update.download")), 12, ui::app_font(9, true));
+    ui::set_colors(btn_update_dl, "#6A00FF", "#ffffff");
+    static_cast<QHBoxLayout*>(banner->layout())->insertWidget(1, btn_update_dl);
+    main->addWidget(banner);
+    notice_box = new QFrame(this);
+    notice_box->hide();
+    main->addWidget(notice_box);
+    holiday_box = new QFrame(this);
+    holiday_box->hide();
+    main->addWidget(holiday_box);
+    weekend_box = strip(this, "#37474f", "#455a64", &weekend_label, &btn_weekend_dismiss);
+    main->addWidget(weekend_box);
+    // Off until the strips' features drive them.
+    for (auto* b : {btn_update_dismiss, btn_update_dl, btn_weekend_dismiss}) b->setEnabled(false);
+}
+
+// Account at the left; at the right, from the edge inwards: clock, version, counter,
+// text-journal switch, workbook switch.
+void MainWindow::build_status_bar() {
+    statusbar = new QFrame(this);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    statusbar->setFixedHeight(24);
+    auto* row = row_layout(statusbar, 8, 0, 8, 0);
+    row->setSpacing(8);
     const QFont f9 = ui::app_font(9);
-    w_.lbl_token_info = plain_label(w_.statusbar, QString(), f9);
-    w_.lbl_token_info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    status->addWidget(w_.lbl_token_info);
-    status->addStretch(1);
-    w_.lbl_log_excel = new ui::ClickLabel(w_.statusbar);
-    w_.lbl_log_excel->setFont(f9);
-    w_.lbl_log_excel->set_on_click([this] { _toggle_log_excel(); });
-    w_.lbl_log_text = new ui::ClickLabel(w_.statusbar);
-    w_.lbl_log_text->setFont(f9);
-    w_.lbl_log_text->set_on_click([this] { _toggle_log_text(); });
-    w_.lbl_count = plain_label(w_.statusbar, qs(i18n::t("feed.count", {{"n", "0"}})), f9);
-    w_.lbl_version = plain_label(w_.statusbar, QStringLiteral("v" OSTREL_APP_VERSION), f9);
-    w_.lbl_clock = plain_label(w_.statusbar, QString(), f9);
-    for (QLabel* l : {static_cast<QLabel*>(w_.lbl_log_excel), static_cast<QLabel*>(w_.lbl_log_text),
-                      w_.lbl_count, w_.lbl_version, w_.lbl_clock}) {
-        status->addWidget(l);
+    lbl_token_info = plain_label(statusbar, QString(), f9);
+    lbl_token_info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(lbl_token_info);
+    row->addStretch(1);
+    lbl_log_excel = new ui::ClickLabel(statusbar);
+    lbl_log_excel->setFont(f9);
+    lbl_log_text = new ui::ClickLabel(statusbar);
+    lbl_log_text->setFont(f9);
+    lbl_count = plain_label(statusbar, qs(i18n::t("feed.count", {{"n", "0"}})), f9);
+    lbl_version = plain_label(statusbar, QStringLiteral("v") + qs(std::string(version::VERSION)), f9);
+    lbl_clock = plain_label(statusbar, QString(), f9);
+    for (QLabel* l : {static_cast<QLabel*>(lbl_log_excel), static_cast<QLabel*>(lbl_log_text), lbl_count,
+                      lbl_version, lbl_clock}) {
+        row->addWidget(l);
     }
-    main->addWidget(w_.statusbar);
+}
 
-    switches_.alarm = !is_falsy(conf.value("sound_alarm", Json(true)));
-    switches_.voice = !is_falsy(conf.value("sound_voice", Json(false)));
-    switches_.log_text = !is_falsy(conf.value("log_text", Json(true)));
-    switches_.log_excel = !is_falsy(conf.value("log_excel", Json(true)));
+void MainWindow::apply_colors(const themes::Palette& c) {
+    setStyleSheet(QStringLiteral("QWidget#root{background-color:%1;}").arg(qs(c.bg)));
+    header->setStyleSheet(QStringLiteral("QFrame#header{background-color:%1;}").arg(qs(c.header_bg)));
+    ui::set_colors(title, c.fg, c.header_bg);
+    ui::set_colors(lbl_status, c.fg, c.header_bg);
+    for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters, btn_theme, btn_clear}) {
+        ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
+    }
+    feedview::set_view_colors(*feed, c.fg, c.feed_bg);
+    statusbar->setStyleSheet(QStringLiteral("QFrame#statusbar{background-color:%1;}").arg(qs(c.status_bg)));
+    for (auto* l : {lbl_token_info, lbl_clock, lbl_version, lbl_count, static_cast<QLabel*>(lbl_log_text),
+                    static_cast<QLabel*>(lbl_log_excel)}) {
+        ui::set_colors(l, c.fg_dim, c.status_bg);
+    }
+    search_bar->apply_colors(c);
+}
+
+void MainWindow::relabel() {
+    opt_lang->setCurrentIndex(opt_lang->findData(qs(i18n::get_lang())));
+    lbl_impact->setText(qs(i18n::t("bar.impact")));
+    btn_topics->setText(qs(i18n::t("bar.topics")));
+    btn_filters->setText(qs(i18n::t("bar.filters")));
+    btn_clear->setText(qs(i18n::t("bar.clear")));
+    btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
+    search_bar->relabel();
+}
+
+void MainWindow::show_theme(const std::string& theme) {
+    btn_theme->setText(theme == "dark" ? QStringLiteral("☀") : QStringLiteral("🌙"));
+}
+
+// ---- App operations of the window
+
+void App::_build_ui() {
+    const auto conf = conf_->snapshot();
+    window_.reset(new MainWindow(theme_.name,
+                                 feed::whole_number_of(conf.value("impact_min", Json(0))).value_or(0)));
+    MainWindow& w = *window_;
+    QObject::connect(w.impact_entry, &QLineEdit::editingFinished, this, ui::guarded([this] { _on_impact_change(); }));
+    ui::on_click(w.btn_alarm, [this] { _toggle_alarm(); });
+    ui::on_click(w.btn_voice, [this] { _toggle_voice(); });
+    QObject::connect(w.opt_lang, &QComboBox::activated, this, [this](int index) {
+        std::string code = ui::ss(window_->opt_lang->itemData(index).toString());
+        ui::guard([this, code] { _on_lang_change(code); });
+    });
+    ui::on_click(w.btn_theme, [this] { _toggle_theme(); });
+    ui::on_click(w.btn_clear, [this] { _clear_feed(); });
+    w.lbl_log_excel->set_on_click([this] { _toggle_log_excel(); });
+    w.lbl_log_text->set_on_click([this] { _toggle_log_text(); });
+    wire_search_bar();
+    switches_ = Switches::from_config(conf);
 }
 
 void App::_apply_theme() {
-    const auto& c = *colors_;
-    root_->setObjectName(QStringLiteral("root"));
-    root_->setStyleSheet(QStringLiteral("QWidget#root{background-color:%1;}").arg(qs(c.bg)));
-    w_.header->setStyleSheet(QStringLiteral("QFrame#header{background-color:%1;}").arg(qs(c.header_bg)));
-    ui::set_colors(w_.title, c.fg, c.header_bg);
-    ui::set_colors(w_.lbl_status, c.fg, c.header_bg);
-    for (auto* b : {w_.btn_alarm, w_.btn_voice, w_.btn_topics, w_.btn_filters, w_.btn_theme, w_.btn_clear}) {
-        ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
-    }
-    feedview::set_view_colors(*w_.feed, c.fg, c.feed_bg);
-    w_.statusbar->setStyleSheet(QStringLiteral("QFrame#statusbar{background-color:%1;}").arg(qs(c.status_bg)));
-    for (auto* l : {w_.lbl_token_info, w_.lbl_clock, w_.lbl_version, w_.lbl_count,
-                    static_cast<QLabel*>(w_.lbl_log_text), static_cast<QLabel*>(w_.lbl_log_excel)}) {
-        ui::set_colors(l, c.fg_dim, c.status_bg);
-    }
-    w_.search_bar->setStyleSheet(QStringLiteral("QFrame#search_bar{background-color:%1;}").arg(qs(c.header_bg)));
-    ui::set_colors(w_.search_entry, c.fg, c.feed_bg);
-    ui::set_colors(w_.btn_search, c.fg, c.btn_bg, c.btn_active);
-    ui::set_colors(w_.search_help, c.fg_dim, c.feed_bg);
+    window_->apply_colors(*theme_.colors);
     _configure_feed_tags();
     _update_alarm_btn();
     _update_voice_btn();

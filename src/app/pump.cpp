@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/app.h"
+#include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "feedview/tagged_text.h"
@@ -27,38 +28,25 @@ void App::_poll_once() {
     }
 }
 
-void App::on_event(const std::string& type, EventHandler handler) {
-    handlers_[type] = std::move(handler);
+void App::on_event(feed::EventKind kind, EventHandler handler) {
+    handlers_[std::string(kind.name)] = std::move(handler);
 }
 
 void App::register_core_handlers() {
-    on_event("news", [this](const feed::FeedEvent& e) { news_path(e); });
-    on_event("news_boot", [this](const feed::FeedEvent& e) { news_path(e); });
-    on_event("status", [this](const feed::FeedEvent& e) { _render_feed_status(e); });
-    on_event("quote", [this](const feed::FeedEvent& e) {
+    using namespace feed::events;
+    on_event(NEWS, [this](const feed::FeedEvent& e) { news_path(e); });
+    on_event(NEWS_BOOT, [this](const feed::FeedEvent& e) { news_path(e); });
+    on_event(STATUS, [this](const feed::FeedEvent& e) { _render_feed_status(e); });
+    on_event(QUOTE, [this](const feed::FeedEvent& e) {
         _insert_quote(e.data);
         journal_->log_quote(e.data);
     });
-    on_event("token_expired", [this](const feed::FeedEvent&) { _on_token_expired(); });
-    on_event("boot_done", [this](const feed::FeedEvent&) {
-        w_.feed->scroll_to_end();
-    });
-}
-
-bool App::remember_hash(const std::string& hash) {
-    if (hash.empty()) return true;
-    if (feed_.seen_hashes.count(hash) != 0) return false;
-    feed_.seen_hashes.insert(hash);
-    feed_.seen_order.push_back(hash);
-    if (feed_.seen_hashes.size() > SEEN_CAP) {
-        feed_.seen_hashes.erase(feed_.seen_order.front());
-        feed_.seen_order.pop_front();
-    }
-    return true;
+    on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { _on_token_expired(); });
+    on_event(BOOT_DONE, [this](const feed::FeedEvent&) { window_->feed->scroll_to_end(); });
 }
 
 int App::impact_threshold() const {
-    auto value = parse_whole_number(ui::ss(w_.impact_entry->text())).value_or(0);
+    auto value = parse_whole_number(ui::ss(window_->impact_entry->text())).value_or(0);
     return static_cast<int>(std::clamp(value, -1'000'000LL, 1'000'000LL));
 }
 
@@ -66,8 +54,8 @@ void App::news_path(const feed::FeedEvent& event) {
     static const Json empty_record = Json::object();
     const feed::NewsItem& item = event.data.is_null() ? empty_record : event.data;
     if (!item.is_object()) return;  // a data line whose JSON is not a record
-    if (!remember_hash(feed::news_hash(item))) return;
-    const bool silent = event.type == "news_boot";
+    if (!feed_.remember_hash(feed::news_hash(item))) return;
+    const bool silent = event.is(feed::events::NEWS_BOOT);
     if (_topic_allows(item) && feed::impact_of(item) >= impact_threshold() &&
         filters::matches(item, selection_.filters)) {
         _insert_news(item, silent);
@@ -85,11 +73,11 @@ void App::_render_feed_status(const feed::FeedEvent& event) {
 }
 
 void App::_set_conn_status(const std::string& msg, const std::string& kind) {
-    w_.lbl_status->setText(ui::qs(msg));
+    window_->lbl_status->setText(ui::qs(msg));
     std::string fg = kind == "connected" ? themes::CONNECTED_FG
                      : kind == "expired" ? themes::EXPIRED_FG
-                                         : colors_->fg_dim;
-    ui::set_colors(w_.lbl_status, fg, colors_->header_bg);
+                                         : theme_.colors->fg_dim;
+    ui::set_colors(window_->lbl_status, fg, theme_.colors->header_bg);
 }
 
 }  // namespace ostrel

@@ -4,7 +4,10 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/switches.h"
+
 #include "app/app.h"
+#include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "i18n/i18n.h"
@@ -13,6 +16,11 @@
 namespace ostrel {
 
 using ui::qs;
+
+Switches Switches::from_config(const Json& conf) {
+    const auto on = [&](const char* key, bool otherwise) { return !is_falsy(conf.value(key, Json(otherwise))); };
+    return {on("sound_alarm", true), on("sound_voice", false), on("log_text", true), on("log_excel", true)};
+}
 
 void App::save_switch(const char* key, bool value) {
     conf_->change([&](config::Config& c) { c[key] = value; });
@@ -25,9 +33,9 @@ void App::_toggle_alarm() {
 }
 
 void App::_update_alarm_btn() {
-    w_.btn_alarm->setText(qs(i18n::t(switches_.alarm ? "bar.alarm_on" : "bar.alarm_off")));
-    ui::set_colors(w_.btn_alarm, colors_->fg, switches_.alarm ? colors_->pos_bg : colors_->btn_bg,
-                   colors_->btn_active);
+    window_->btn_alarm->setText(qs(i18n::t(switches_.alarm ? "bar.alarm_on" : "bar.alarm_off")));
+    ui::set_colors(window_->btn_alarm, theme_.colors->fg, switches_.alarm ? theme_.colors->pos_bg : theme_.colors->btn_bg,
+                   theme_.colors->btn_active);
 }
 
 void App::_toggle_voice() {
@@ -37,15 +45,14 @@ void App::_toggle_voice() {
 }
 
 void App::_update_voice_btn() {
-    ui::set_colors(w_.btn_voice, colors_->fg, switches_.voice ? colors_->pos_bg : colors_->btn_bg,
-                   colors_->btn_active);
+    ui::set_colors(window_->btn_voice, theme_.colors->fg, switches_.voice ? theme_.colors->pos_bg : theme_.colors->btn_bg,
+                   theme_.colors->btn_active);
 }
 
 void App::_toggle_theme() {
-    theme_ = theme_ == "light" ? "dark" : "light";
-    colors_ = &themes::palette(theme_);
-    conf_->change([&](config::Config& c) { c["theme"] = theme_; });
-    w_.btn_theme->setText(theme_ == "light" ? QStringLiteral("🌙") : QStringLiteral("☀"));
+    theme_ = theme_.toggled();
+    conf_->change([&](config::Config& c) { c["theme"] = theme_.name; });
+    window_->show_theme(theme_.name);
     _apply_theme();
 }
 
@@ -57,9 +64,9 @@ void App::_toggle_log_text() {
 }
 
 void App::_update_log_text_btn() {
-    w_.lbl_log_text->setText(qs(i18n::t(switches_.log_text ? "stat.log_on" : "stat.log_off")));
-    ui::set_colors(w_.lbl_log_text, switches_.log_text ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
-                   colors_->status_bg);
+    window_->lbl_log_text->setText(qs(i18n::t(switches_.log_text ? "stat.log_on" : "stat.log_off")));
+    ui::set_colors(window_->lbl_log_text, switches_.log_text ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
+                   theme_.colors->status_bg);
 }
 
 void App::_toggle_log_excel() {
@@ -70,15 +77,15 @@ void App::_toggle_log_excel() {
 }
 
 void App::_update_log_excel_btn() {
-    w_.lbl_log_excel->setText(qs(i18n::t(switches_.log_excel ? "stat.xlsx_on" : "stat.xlsx_off")));
-    ui::set_colors(w_.lbl_log_excel, switches_.log_excel ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
-                   colors_->status_bg);
+    window_->lbl_log_excel->setText(qs(i18n::t(switches_.log_excel ? "stat.xlsx_on" : "stat.xlsx_off")));
+    ui::set_colors(window_->lbl_log_excel, switches_.log_excel ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
+                   theme_.colors->status_bg);
 }
 
 void App::_on_impact_change() {
-    long long value = parse_whole_number(ui::ss(w_.impact_entry->text())).value_or(0);
+    long long value = parse_whole_number(ui::ss(window_->impact_entry->text())).value_or(0);
     value = std::clamp(value, 0LL, 100LL);
-    w_.impact_entry->setText(QString::number(value));
+    window_->impact_entry->setText(QString::number(value));
     conf_->change([&](config::Config& c) { c["impact_min"] = value; });
 }
 
@@ -86,7 +93,7 @@ int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_i
 
 void App::_tick_clock() {
     QTime now = QTime::currentTime();
-    w_.lbl_clock->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    window_->lbl_clock->setText(now.toString(QStringLiteral("HH:mm:ss")));
     ui::post(this, [this] { _tick_clock(); }, clock_rearm_delay(now.msec()));
 }
 

@@ -15,4 +15,9 @@ const Palette& palette(const std::string& theme) { return theme == "dark" ? DARK
 
 std::string normalize(const std::string& theme) { return theme == "dark" ? "dark" : "light"; }
 
+Theme Theme::named(const std::string& stored) {
+    const std::string name = normalize(stored);
+    return Theme{name, &palette(name)};
+}
+
 }  // namespace ostrel::themes

@@ -16,6 +16,16 @@ const Palette& palette(const std::string& theme);
 // A theme name the client knows: "dark" stays, anything else becomes "light".
 std::string normalize(const std::string& theme);
 
+// The theme in force: its name and its palette.
+struct Theme {
+    std::string name;
+    const Palette* colors;
+
+    // The theme of a stored name (normalised).
+    static Theme named(const std::string& stored);
+    Theme toggled() const { return named(name == "light" ? "dark" : "light"); }
+};
+
 // Colours of the connection label for a status kind.
 inline constexpr const char* CONNECTED_FG = "#00aa44";
 inline constexpr const char* EXPIRED_FG = "#ff4444";

@@ -6,6 +6,7 @@
 // the root logger as "Exceção em callback Qt" with its details, and the loop goes on.
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace ostrel::ui {
@@ -32,6 +33,23 @@ public:
 private:
     std::mutex mutex_;
     QObject* target_;
+};
+
+// Owns the Link of a UI-thread object: detaches it when it goes, so that closures of
+// workers still running are dropped. As a member of that object it detaches on every
+// way out, a constructor that throws after starting a worker included.
+class OwnedLink {
+public:
+    explicit OwnedLink(QObject* target) : link_(std::make_shared<Link>(target)) {}
+    ~OwnedLink() { link_->detach(); }
+    OwnedLink(const OwnedLink&) = delete;
+    OwnedLink& operator=(const OwnedLink&) = delete;
+
+    // The handle workers keep.
+    const std::shared_ptr<Link>& get() const { return link_; }
+
+private:
+    std::shared_ptr<Link> link_;
 };
 
 // True on the thread that runs the Qt event loop.

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 
 #include "app/ui_thread.h"
@@ -9,7 +10,7 @@
 namespace ostrel::ui {
 
 namespace {
-const QString FAMILY = QStringLiteral("Segoe UI");
+const QString FAMILY = QString::fromLatin1(FONT_FAMILY);
 }
 
 void install_font_fallbacks() {
@@ -61,6 +62,36 @@ void set_colors(QWidget* widget, const std::string& fg, const std::string& bg,
 void make_flat(QWidget* button, int pad_x) {
     button->setProperty("ostrel_pad_x", pad_x);
     button->setStyleSheet(QStringLiteral("border:none;padding:2px %1px;").arg(pad_x));
+}
+
+QHBoxLayout* row_layout(QWidget* parent, int left, int top, int right, int bottom) {
+    auto* layout = new QHBoxLayout(parent);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* flat_button(QWidget* parent, const QString& text, int pad_x, const QFont& font,
+                         std::function<void()> action) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(font);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    make_flat(button, pad_x);
+    if (action) on_click(button, std::move(action));
+    return button;
+}
+
+void on_click(QPushButton* button, std::function<void()> action) {
+    QObject::connect(button, &QPushButton::clicked, button, guarded(std::move(action)));
 }
 
 }  // namespace ostrel::ui

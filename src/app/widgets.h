@@ -1,14 +1,19 @@
 #pragma once
 // Small widgets and styling helpers of the main window.
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
 
+class QHBoxLayout;
+
 namespace ostrel::ui {
 
-// The window's font family; "Segoe UI" with platform fallbacks (and colour emoji).
+// The client's one font family, with platform fallbacks (and colour emoji).
+inline constexpr const char* FONT_FAMILY = "Segoe UI";
 QFont app_font(int point_size, bool bold = false);
 void install_font_fallbacks();
 
@@ -35,5 +40,37 @@ void set_colors(QWidget* widget, const std::string& fg, const std::string& bg,
 
 // A flat, borderless button with the given inner horizontal padding.
 void make_flat(QWidget* button, int pad_x);
+
+// Holds a window that may delete itself when closed (Qt::WA_DeleteOnClose): deletes it,
+// when it is still there, as the holder goes.
+template <class W>
+class OwnedWindow {
+public:
+    OwnedWindow() = default;
+    ~OwnedWindow() { delete window_.data(); }
+    OwnedWindow(const OwnedWindow&) = delete;
+    OwnedWindow& operator=(const OwnedWindow&) = delete;
+
+    void reset(W* window) {
+        delete window_.data();
+        window_ = window;
+    }
+    W* get() const { return window_.data(); }
+    W* operator->() const { return window_.data(); }
+    W& operator*() const { return *window_; }
+
+private:
+    QPointer<W> window_;
+};
+
+// A row without spacing, with the given margins.
+QHBoxLayout* row_layout(QWidget* parent, int left, int top, int right, int bottom);
+// A plain-text label (never rich text) in `font`.
+QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font);
+// A flat button with a hand cursor that takes no focus; a click runs `action` (guarded).
+QPushButton* flat_button(QWidget* parent, const QString& text, int pad_x, const QFont& font,
+                         std::function<void()> action = {});
+// Runs `action` (guarded) on every click of the button.
+void on_click(QPushButton* button, std::function<void()> action);
 
 }  // namespace ostrel::ui

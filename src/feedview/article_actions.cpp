@@ -4,13 +4,14 @@
 #include <QGuiApplication>
 
 #include "app/app.h"
+#include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "app/worker.h"
 #include "feedview/item_drawing.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
-#include "util/daemon.h"
 
 namespace ostrel {
 
@@ -32,22 +33,22 @@ bool copy_to_clipboard(const QString& text) {
 }  // namespace
 
 void App::_bind_action(const std::string& tag, std::function<void()> fn) {
-    w_.feed->bind_click(qs(tag), [fn = std::move(fn)](const feedview::TagHit&) { ui::guard(fn); });
+    window_->feed->bind_click(qs(tag), [fn = std::move(fn)](const feedview::TagHit&) { ui::guard(fn); });
 }
 
 void App::_relabel_action(const std::string& tag, const std::string& new_text) {
-    auto& view = *w_.feed;
+    auto& view = *window_->feed;
     const QString name = qs(tag);
     const auto ranges = view.tag_ranges(name);
     if (ranges.empty()) return;  // trimmed away, or the feed was cleared or rebuilt
     auto edit = view.edit();
-    edit.replace(ranges.front(), qs(new_text), {QStringLiteral("link"), name});
-    feedview::style_own_tag(view, name, feedview::color_of(colors_->link_fg));
+    edit.replace(ranges.front(), qs(new_text), {feedview::LINK_TAG, name});
+    feedview::style_own_tag(view, name, feedview::color_of(theme_.colors->link_fg));
 }
 
 void App::_toggle_article(int n) {
-    const auto it = feed_view_.articles.find(n);
-    if (it == feed_view_.articles.end()) return;
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
     ArticleEntry& entry = it->second;
     if (entry.expanded) return _collapse_article(n);
     if (entry.loaded) return _insert_body(n);
@@ -56,7 +57,7 @@ void App::_toggle_article(int n) {
     entry.view_loading = true;
     _relabel_action(entry.ver_tag, i18n::t("feed.loading"));
     _fetch_article_async(n, [this, n](std::optional<std::string> text) {
-        ArticleEntry& done = feed_view_.articles.at(n);
+        ArticleEntry& done = feed_.articles.at(n);
         done.view_loading = false;
         done.loaded = text.has_value();
         done.text = text.value_or("");
@@ -70,32 +71,30 @@ void App::_toggle_article(int n) {
 }
 
 void App::_fetch_article_async(int n, FetchDone then) {
-    const auto it = feed_view_.articles.find(n);
-    if (it == feed_view_.articles.end()) return;
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
     const std::uint64_t id = it->second.id;
     const std::string relay = field_text(conf_->snapshot(), "relay_host");
-    const Credentials::Values creds = creds_->get();
-    ++feed_view_.fetches_in_flight;
-    // Runs on the UI thread; acts only while the registry still holds the very entry
-    // that asked (not after a clear, a rebuild or pruning).
-    auto deliver = [this, n, id, then = std::move(then)](std::optional<std::string> text) {
-        ui::assert_ui_thread();
-        --feed_view_.fetches_in_flight;
-        const auto entry = feed_view_.articles.find(n);
-        if (entry == feed_view_.articles.end() || entry->second.id != id) return;
-        then(std::move(text));
-    };
-    spawn_daemon("article", [link = link_, relay, hash = it->second.hash, creds, deliver = std::move(deliver)] {
-        auto text = feed::fetch_article(relay, hash, creds.token, creds.device_id, creds.jwt);
-        link->post([deliver, text = std::move(text)] { deliver(text); });
-    });
+    ++feed_.fetches_in_flight;
+    ui::run_worker(
+        link_.get(), "article",
+        [relay, hash = it->second.hash, creds = creds_->get()] { return feed::fetch_article(relay, hash, creds); },
+        // Acts only while the registry still holds the very entry that asked (not after a
+        // clear, a rebuild or pruning).
+        [this, n, id, then = std::move(then)](const std::optional<std::string>& text) {
+            ui::assert_ui_thread();
+            --feed_.fetches_in_flight;
+            const auto entry = feed_.articles.find(n);
+            if (entry == feed_.articles.end() || entry->second.id != id) return;
+            then(text);
+        });
 }
 
 void App::_insert_body(int n) {
-    const auto it = feed_view_.articles.find(n);
-    if (it == feed_view_.articles.end()) return;
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
     ArticleEntry& entry = it->second;
-    auto& view = *w_.feed;
+    auto& view = *window_->feed;
     const auto actions = view.tag_ranges(qs(entry.ver_tag));
     if (actions.empty()) return;
     const std::string text = entry.text.empty() ? i18n::t("feed.no_full_text") : entry.text;
@@ -111,10 +110,10 @@ void App::_insert_body(int n) {
 }
 
 void App::_collapse_article(int n) {
-    const auto it = feed_view_.articles.find(n);
-    if (it == feed_view_.articles.end()) return;
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
     ArticleEntry& entry = it->second;
-    auto& view = *w_.feed;
+    auto& view = *window_->feed;
     const auto body = view.tag_ranges(qs(entry.body_tag));
     if (!body.empty()) {
         auto edit = view.edit();
@@ -139,17 +138,18 @@ void App::_copy_share_link(const std::string& hash, const std::string& tag) {
     } catch (...) {
         copied = false;
     }
-    spawn_daemon("telemetry", [relay, hash, creds = credentials_or_config()] {
-        feed::report_telemetry(relay, "share", hash, creds.token, creds.device_id, creds.jwt);
-    });
+    ui::run_worker(
+        link_.get(), "telemetry",
+        [relay, hash, creds = credentials_or_config()] { feed::report_telemetry(relay, "share", hash, creds); },
+        nullptr);
     if (tag.empty()) return;
     _relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
     ui::post(this, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); }, SHARE_RELABEL_MS);
 }
 
 // The sign-in credentials, each taken from the configuration while sign-in has not set it.
-Credentials::Values App::credentials_or_config() const {
-    Credentials::Values values = creds_->get();
+feed::Credentials App::credentials_or_config() const {
+    feed::Credentials values = creds_->get();
     const auto conf = conf_->snapshot();
     if (values.token.empty()) values.token = field_text(conf, "token");
     if (values.device_id.empty()) values.device_id = field_text(conf, "device_id");

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "feedview/feed_format.h"
@@ -18,68 +19,43 @@
 
 namespace ostrel {
 
-using feedview::TagScope;
-using feedview::TagStyle;
+using feedview::color_of;
 using ui::qs;
 
 namespace {
 
-const QString FONT_FAMILY = QStringLiteral("Segoe UI");
-const QString LINK_TAG = QStringLiteral("link");
+const QString QUOTE_TAG = QStringLiteral("cot_line");
 
 QString tag_name(const char* prefix, int n) {
     return QString::fromLatin1(prefix) + QString::number(n);
 }
 
-// The three tags of a sentiment family: meta, headline, body.
-struct FamilyTags {
-    QStringList meta, headline, body;
-};
-
-FamilyTags family_tags(const std::string& pfx) {
-    const QString p = QString::fromStdString(pfx);
-    return {{p + QStringLiteral("_meta")}, {p + QStringLiteral("_headline")}, {p + QStringLiteral("_body")}};
-}
+// The sentiment family "neg", "pos" or "neu" names its tags "neg_meta", ...
+QString family_prefix(const std::string& pfx) { return QString::fromStdString(pfx + "_"); }
 
 }  // namespace
 
 void App::_configure_feed_tags() {
-    auto& view = *w_.feed;
-    const auto& c = *colors_;
-    const auto color = feedview::color_of;
+    auto& view = *window_->feed;
+    const auto& c = *theme_.colors;
     const struct {
         const char* pfx;
         const std::string& fg;
         const std::string& bg;
     } families[] = {{"neg", c.neg_fg, c.neg_bg}, {"pos", c.pos_fg, c.pos_bg}, {"neu", c.neu_fg, c.neu_bg}};
     for (const auto& f : families) {
-        const QString p = QString::fromLatin1(f.pfx);
-        view.configure_tag(p + QStringLiteral("_meta"),
-                           TagStyle{.foreground = color(f.fg), .background = color(f.bg), .font_family = FONT_FAMILY,
-                                    .point_size = 9, .bold = true},
-                           TagScope::shared);
-        view.configure_tag(p + QStringLiteral("_headline"),
-                           TagStyle{.foreground = color(c.fg), .background = color(f.bg), .font_family = FONT_FAMILY,
-                                    .point_size = 11, .bold = true},
-                           TagScope::shared);
-        view.configure_tag(p + QStringLiteral("_body"), TagStyle{.foreground = color(c.fg), .background = color(f.bg)},
-                           TagScope::shared);
+        feedview::configure_item_family(view, family_prefix(f.pfx), color_of(f.fg), color_of(c.fg), color_of(f.bg));
     }
-    view.configure_tag(QStringLiteral("cot_line"),
-                       TagStyle{.foreground = color(c.cot_fg), .font_family = FONT_FAMILY, .point_size = 9},
-                       TagScope::shared);
-    view.configure_tag(LINK_TAG,
-                       TagStyle{.foreground = color(c.link_fg), .font_family = FONT_FAMILY, .point_size = 9,
-                                .underline = true},
-                       TagScope::shared);
+    feedview::configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
+    feedview::configure_small_tag(view, feedview::LINK_TAG, color_of(c.link_fg), true);
     recolor_own_tags();
 }
 
 // Every clickable range carries a tag of its own coloured when it was drawn; after a
 // theme switch the ranges still in the feed take the new link colour with the rest.
 void App::recolor_own_tags() {
-    auto& view = *w_.feed;
-    const QColor link_fg = feedview::color_of(colors_->link_fg);
+    auto& view = *window_->feed;
+    const QColor link_fg = color_of(theme_.colors->link_fg);
     auto edit = view.edit();
     const auto recolor = [&](const QString& tag) {
         if (!view.knows_tag(tag)) return false;
@@ -87,7 +63,7 @@ void App::recolor_own_tags() {
         return true;
     };
     // Items take four lines at least, so only the newest ones can still be in the feed.
-    const int first = std::max(0, feed_.news_count - FEED_MAX_LINES / 4);
+    const int first = std::max(0, feed_.news_count - feedview::FeedState::FEED_MAX_LINES / 4);
     for (int n = first; n < feed_.news_count; ++n) {
         for (const char* prefix : {"link_", "ver_", "ler_", "share_"}) recolor(tag_name(prefix, n));
         for (int i = 0; recolor(QStringLiteral("ativo_%1_%2").arg(n).arg(i)); ++i) {
@@ -97,48 +73,45 @@ void App::recolor_own_tags() {
 
 void App::_insert_news(const feed::NewsItem& item, bool silent) {
     ui::assert_ui_thread();
-    feed_view_.feed_items.push_back(item);
-    if (feed_view_.feed_items.size() > FEED_ITEMS_CAP) feed_view_.feed_items.pop_front();
+    feed_.remember_item(item);
 
     const int n = feed_.news_count;
     const std::string sentiment = feed::sentiment_of(item);
     const std::string pfx = sentiment.substr(0, 3);
     const int impact = feed::impact_of(item);
-    const std::string headline = i18n::pick_field(item, "manchete");
-    const std::string summary = i18n::pick_field(item, "resumo");
-    const std::string source = field_text(item, "fonte");
-    const std::string link(trim(field_text(item, "link")));
+    const feedview::ItemLines lines{
+        .meta = feedview::meta_text(_sent_label(sentiment), impact,
+                                    _fmt_ts_local(feedview::member(item, "ts"), feed_.local_offset)),
+        .headline = i18n::pick_field(item, "manchete"),
+        .summary = i18n::pick_field(item, "resumo"),
+        .analysis = {},
+        .tickers = tickers::item_tickers(item),
+        .source = field_text(item, "fonte"),
+        .link = std::string(trim(field_text(item, "link"))),
+    };
+    const feedview::ItemOwnTags own{[n](int i) { return QStringLiteral("ativo_%1_%2").arg(n).arg(i); },
+                                    tag_name("link_", n)};
     const std::string hash = feed::news_hash_trimmed(item);
-    const std::string meta = feedview::meta_text(
-        _sent_label(sentiment), impact, _fmt_ts_local(feedview::member(item, "ts"), feed_view_.local_offset));
-    const FamilyTags tags = family_tags(pfx);
-    const QColor link_fg = feedview::color_of(colors_->link_fg);
-    auto& view = *w_.feed;
+    auto& view = *window_->feed;
     {
         auto edit = view.edit();
-        edit.append(u"\n");
-        edit.append(qs(meta + "\n"), tags.meta);
-        edit.append(qs(headline + "\n"), tags.headline);
-        if (!summary.empty()) edit.append(qs(summary + "\n"), tags.body);
-        feedview::append_tickers(
-            view, edit, tickers::item_tickers(item), qs(i18n::t("feed.assets")), tags.body,
-            [n](int i) { return QStringLiteral("ativo_%1_%2").arg(n).arg(i); }, link_fg);
-        feedview::append_source_and_link(view, edit, source, link, tags.body, tag_name("link_", n), link_fg);
-        if (!hash.empty()) draw_actions(n, hash, pfx, headline, summary);
+        feedview::draw_item(view, edit, lines, feedview::item_family(family_prefix(pfx)), own,
+                            color_of(theme_.colors->link_fg));
+        if (!hash.empty()) draw_actions(n, hash, pfx, lines.headline, lines.summary);
         edit.append(u"\n");
     }
     _trim_feed();
     if (!silent) view.scroll_to_end();
     ++feed_.news_count;
     _update_count_label();
-    if (!silent) announce_safely(item, sentiment, impact, headline);
+    if (!silent) announce_safely(item, sentiment, impact, lines.headline);
 }
 
 // The item's article entry and its actions at the end of its last line.
 void App::draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                        const std::string& summary) {
     ArticleEntry entry;
-    entry.id = feed_view_.next_entry_id++;
+    entry.id = feed_.next_entry_id++;
     entry.hash = hash;
     entry.pfx = pfx;
     entry.manchete = headline;
@@ -147,19 +120,19 @@ void App::draw_actions(int n, const std::string& hash, const std::string& pfx, c
     entry.ler_tag = "ler_" + std::to_string(n);
     entry.body_tag = "artbody_" + std::to_string(n);
     entry.share_tag = "share_" + std::to_string(n);
-    feed_view_.articles[n] = entry;
+    feed_.articles[n] = entry;
 
-    auto& view = *w_.feed;
-    const QColor link_fg = feedview::color_of(colors_->link_fg);
+    auto& view = *window_->feed;
+    const QColor link_fg = color_of(theme_.colors->link_fg);
     auto edit = view.edit();
     const auto action = [&](const char* blanks, const std::string& tag, const char* key, std::function<void()> fn) {
         edit.append(QString::fromLatin1(blanks));
         feedview::style_own_tag(view, qs(tag), link_fg);
-        edit.append(qs(i18n::t(key)), {LINK_TAG, qs(tag)});
+        edit.append(qs(i18n::t(key)), {feedview::LINK_TAG, qs(tag)});
         _bind_action(tag, std::move(fn));
     };
     action("    ", entry.ver_tag, "feed.see", [this, n] { _toggle_article(n); });
-    if (feed_view_.speech_available) action("   ", entry.ler_tag, "feed.read", [this, n] { _toggle_read(n); });
+    if (feed_.speech_available) action("   ", entry.ler_tag, "feed.read", [this, n] { _toggle_read(n); });
     action("   ", entry.share_tag, "feed.share",
            [this, hash, tag = entry.share_tag] { _copy_share_link(hash, tag); });
     _prune_articles();
@@ -185,56 +158,48 @@ void App::announce_safely(const feed::NewsItem& item, const std::string& sentime
 }
 
 void App::_insert_quote(const feed::QuoteItem& item) {
-    const std::string line = "[COT] " + _fmt_ts_local(feedview::member(item, "ts"), feed_view_.local_offset) + "  " +
+    const std::string line = "[COT] " + _fmt_ts_local(feedview::member(item, "ts"), feed_.local_offset) + "  " +
                              text_of(feedview::member(item, "cotacao_t0")) + "  " +
                              text_of(feedview::member(item, "cotacao_t5")) + "\n";
     {
-        auto edit = w_.feed->edit();
-        edit.append(qs(line), {QStringLiteral("cot_line")});
+        auto edit = window_->feed->edit();
+        edit.append(qs(line), {QUOTE_TAG});
     }
     _trim_feed();
-    w_.feed->scroll_to_end();
+    window_->feed->scroll_to_end();
 }
 
 void App::_trim_feed() {
     try {
-        w_.feed->trim_lines(FEED_MAX_LINES);
+        window_->feed->trim_lines(feedview::FeedState::FEED_MAX_LINES);
     } catch (...) {
         // The feed stays longer until the next trim succeeds.
     }
 }
 
-void App::_prune_articles() {
-    auto& articles = feed_view_.articles;
-    if (articles.size() <= ARTICLES_CAP) return;
-    auto keep_from = articles.begin();
-    std::advance(keep_from, static_cast<long>(articles.size() - ARTICLES_KEEP));
-    articles.erase(articles.begin(), keep_from);
-}
+void App::_prune_articles() { feed_.prune_articles(); }
 
 void App::_update_count_label() {
-    w_.lbl_count->setText(qs(i18n::t("feed.count", {{"n", std::to_string(feed_.news_count)}})));
+    window_->lbl_count->setText(qs(i18n::t("feed.count", {{"n", std::to_string(feed_.news_count)}})));
 }
 
 void App::_clear_feed() {
-    w_.feed->clear();
-    feed_.news_count = 0;
-    feed_view_.articles.clear();
-    feed_view_.feed_items.clear();
+    window_->feed->clear();
+    feed_.forget_drawn();
+    feed_.feed_items.clear();
     _update_count_label();
 }
 
 void App::_rebuild_feed() {
-    const std::deque<feed::NewsItem> items = std::move(feed_view_.feed_items);
-    w_.feed->clear();
-    feed_.news_count = 0;
-    feed_view_.articles.clear();
-    feed_view_.feed_items.clear();
+    const std::deque<feed::NewsItem> items = std::move(feed_.feed_items);
+    window_->feed->clear();
+    feed_.forget_drawn();
+    feed_.feed_items.clear();
     for (const auto& item : items) {
         if (_topic_allows(item) && filters::matches(item, selection_.filters)) {
             _insert_news(item, true);
         } else {
-            feed_view_.feed_items.push_back(item);
+            feed_.feed_items.push_back(item);
         }
     }
     _update_count_label();

@@ -9,10 +9,6 @@
 
 namespace ostrel::feedview {
 
-namespace {
-const QString LINK_TAG = QStringLiteral("link");
-}
-
 const Json& member(const Json& record, const char* key) {
     static const Json none;
     if (!record.is_object()) return none;
@@ -66,6 +62,47 @@ void append_source_and_link(TaggedTextView& view, TaggedTextView::Edit& edit, co
         edit.append(ui::qs(link_display_text(link)), {LINK_TAG, own_tag});
         bind_address(view, own_tag, link);
     }
+}
+
+}  // namespace ostrel::feedview
+
+namespace ostrel::feedview {
+
+ItemFamily item_family(const QString& prefix) {
+    return {{prefix + QStringLiteral("meta")}, {prefix + QStringLiteral("headline")}, {prefix + QStringLiteral("body")}};
+}
+
+void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg,
+                           const QColor& text_fg, std::optional<QColor> background) {
+    const QString family = QString::fromLatin1(ui::FONT_FAMILY);
+    const ItemFamily tags = item_family(prefix);
+    view.configure_tag(tags.meta.front(),
+                       TagStyle{.foreground = meta_fg, .background = background, .font_family = family,
+                                .point_size = 9, .bold = true},
+                       TagScope::shared);
+    view.configure_tag(tags.headline.front(),
+                       TagStyle{.foreground = text_fg, .background = background, .font_family = family,
+                                .point_size = 11, .bold = true},
+                       TagScope::shared);
+    view.configure_tag(tags.body.front(), TagStyle{.foreground = text_fg, .background = background},
+                       TagScope::shared);
+}
+
+void configure_small_tag(TaggedTextView& view, const QString& tag, const QColor& fg, bool underline) {
+    TagStyle style{.foreground = fg, .font_family = QString::fromLatin1(ui::FONT_FAMILY), .point_size = 9};
+    if (underline) style.underline = true;
+    view.configure_tag(tag, style, TagScope::shared);
+}
+
+void draw_item(TaggedTextView& view, TaggedTextView::Edit& edit, const ItemLines& lines, const ItemFamily& family,
+               const ItemOwnTags& own, const QColor& link_fg) {
+    edit.append(u"\n");
+    edit.append(ui::qs(lines.meta + "\n"), family.meta);
+    edit.append(ui::qs(lines.headline + "\n"), family.headline);
+    if (!lines.summary.empty()) edit.append(ui::qs(lines.summary + "\n"), family.body);
+    if (!lines.analysis.empty()) edit.append(ui::qs("→ " + lines.analysis + "\n"), family.body);
+    append_tickers(view, edit, lines.tickers, ui::qs(i18n::t("feed.assets")), family.body, own.ticker, link_fg);
+    append_source_and_link(view, edit, lines.source, lines.link, family.body, own.link, link_fg);
 }
 
 }  // namespace ostrel::feedview

@@ -1,10 +1,12 @@
 #pragma once
-// Drawing helpers shared by the feed and the search results: the ticker line, the
-// source and web link, clickable ranges that open an address, and the view's colours.
+// The one drawing path of news items, shared by the feed and the search results: the
+// styles of an item's tags, the item's lines from its meta line to its source and link,
+// clickable ranges that open an address, and the view's colours.
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,41 @@
 #include "util/json.h"
 
 namespace ostrel::feedview {
+
+// The tag every clickable range carries beside its own tag: underlined, link-coloured.
+inline const QString LINK_TAG = QStringLiteral("link");
+
+// The tags of one look of items: "<prefix>meta", "<prefix>headline", "<prefix>body".
+struct ItemFamily {
+    QStringList meta, headline, body;
+};
+ItemFamily item_family(const QString& prefix);
+
+// Defines the shared tags of a family: the meta line bold 9 pt in `meta_fg`, the
+// headline bold 11 pt and the body in `text_fg`, all on `background` when there is one.
+void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg,
+                           const QColor& text_fg, std::optional<QColor> background);
+// Defines LINK_TAG and any other shared tag drawn in the client's font at 9 pt.
+void configure_small_tag(TaggedTextView& view, const QString& tag, const QColor& fg, bool underline = false);
+
+// What an item shows, already in the active language.
+struct ItemLines {
+    std::string meta, headline, summary;
+    std::string analysis;  // drawn as "→ <analysis>" when there is one
+    std::vector<std::string> tickers;
+    std::string source, link;
+};
+
+// The own tags of an item's clickable ranges.
+struct ItemOwnTags {
+    std::function<QString(int)> ticker;  // of the i-th ticker
+    QString link;
+};
+
+// Draws an item from its leading blank line to its source and link, which end without
+// a line break (the caller adds the item's actions, then its own breaks).
+void draw_item(TaggedTextView& view, TaggedTextView::Edit& edit, const ItemLines& lines, const ItemFamily& family,
+               const ItemOwnTags& own, const QColor& link_fg);
 
 // Member `key` of a record; null when the record is not an object or lacks it.
 const Json& member(const Json& record, const char* key);

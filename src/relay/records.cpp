@@ -79,8 +79,10 @@ FeedEvent make_event(std::string type, Json data) {
     return FeedEvent{std::move(type), std::move(data), std::nullopt};
 }
 
+FeedEvent make_event(EventKind kind, Json data) { return make_event(std::string(kind.name), std::move(data)); }
+
 FeedEvent make_status_event(StatusMessage msg) {
-    return FeedEvent{"status", nullptr, std::move(msg)};
+    return FeedEvent{std::string(events::STATUS.name), nullptr, std::move(msg)};
 }
 
 }  // namespace ostrel::feed

@@ -20,11 +20,30 @@ struct StatusMessage {
     Json vars;  // object of placeholder values, or null when there are none
 };
 
+// The kind of a queue event, by the name it travels under (the relay's event names stay
+// as they are on the wire). The client names kinds only through the constants below, so a
+// misspelt kind fails to compile.
+struct EventKind {
+    constexpr explicit EventKind(std::string_view kind_name) : name(kind_name) {}
+    std::string_view name;
+};
+
+namespace events {
+inline constexpr EventKind NEWS{"news"};
+inline constexpr EventKind NEWS_BOOT{"news_boot"};
+inline constexpr EventKind BOOT_DONE{"boot_done"};
+inline constexpr EventKind QUOTE{"quote"};
+inline constexpr EventKind STATUS{"status"};
+inline constexpr EventKind TOKEN_EXPIRED{"token_expired"};
+}  // namespace events
+
 // One entry of the event queue.
 struct FeedEvent {
     std::string type;
     Json data;                         // null when the kind carries no payload
-    std::optional<StatusMessage> msg;  // only in events of type "status"
+    std::optional<StatusMessage> msg;  // only in events of kind STATUS
+
+    bool is(EventKind kind) const { return type == kind.name; }
 };
 
 // The item's hash as received ("" when absent or not text).
@@ -48,7 +67,8 @@ int impact_of(const NewsItem& item);
 // around each id removed, empty ids dropped). Any other type gives no tags.
 std::vector<std::string> tags_of(const NewsItem& item);
 
-// FeedEvent helpers.
+// FeedEvent helpers. The stream names the kinds it forwards from the wire by their text.
+FeedEvent make_event(EventKind kind, Json data = nullptr);
 FeedEvent make_event(std::string type, Json data = nullptr);
 FeedEvent make_status_event(StatusMessage msg);
 

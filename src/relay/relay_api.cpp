@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "banners/version.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
 
@@ -71,7 +72,7 @@ http::Headers relay_headers(const std::string& credential, const std::string& de
     if (device == DeviceHeader::always || (device == DeviceHeader::when_non_empty && !device_id.empty())) {
         headers.emplace_back("X-Device-Id", device_id);
     }
-    if (version) headers.emplace_back("X-Ostrel-Version", APP_VERSION);
+    if (version) headers.emplace_back("X-Ostrel-Version", std::string(version::VERSION));
     return headers;
 }
 
@@ -91,12 +92,12 @@ std::string exchange_magic_for_jwt(const std::string& relay_host, const std::str
     }
 }
 
-std::string claim_device(const std::string& relay_host, const std::string& token, const std::string& device_id,
-                         const std::string& jwt) {
+std::string claim_device(const std::string& relay_host, const Credentials& creds) {
     try {
         auto request = make_request("POST", relay_host, "/api/claim", NORMAL_LIMIT_S);
-        request.headers = relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::always, true);
-        request.json_body = Json{{"device_id", device_id}};
+        request.headers =
+            relay_headers(feed_credential(creds.jwt, creds.token), creds.device_id, DeviceHeader::always, true);
+        request.json_body = Json{{"device_id", creds.device_id}};
         auto response = http::perform(request);
         if (response.status == 200) return "ok";
         if (response.status == 409) return "conflict";
@@ -108,14 +109,13 @@ std::string claim_device(const std::string& relay_host, const std::string& token
     }
 }
 
-std::optional<Json> fetch_me(const std::string& relay_host, const std::string& token,
-                             const std::string& device_id, const std::string& jwt) {
+std::optional<Json> fetch_me(const std::string& relay_host, const Credentials& creds) {
     try {
-        std::string credential = feed_credential(jwt, token);
+        std::string credential = feed_credential(creds.jwt, creds.token);
         auto request = make_request("GET", relay_host, "/api/me", SHORT_LIMIT_S);
-        request.headers = relay_headers(credential, device_id, DeviceHeader::when_non_empty, true);
+        request.headers = relay_headers(credential, creds.device_id, DeviceHeader::when_non_empty, true);
         auto response = http::perform(request);
-        if (response.status == 401 && !device_id.empty()) {
+        if (response.status == 401 && !creds.device_id.empty()) {
             request.headers = relay_headers(credential, "", DeviceHeader::none, false);
             response = http::perform(request);
         }
@@ -128,13 +128,13 @@ std::optional<Json> fetch_me(const std::string& relay_host, const std::string& t
 }
 
 std::optional<std::string> fetch_article(const std::string& relay_host, const std::string& news_hash,
-                                         const std::string& token, const std::string& device_id,
-                                         const std::string& jwt) {
+                                         const Credentials& creds) {
     if (relay_host.empty() || news_hash.empty()) return std::nullopt;
     try {
         // The hash is one path segment: characters that would change the path are escaped.
         auto request = make_request("GET", relay_host, "/api/news/" + http::url_encode(news_hash), NORMAL_LIMIT_S);
-        request.headers = relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::when_non_empty, true);
+        request.headers =
+            relay_headers(feed_credential(creds.jwt, creds.token), creds.device_id, DeviceHeader::when_non_empty, true);
         auto response = http::perform(request);
         if (response.status >= 400) return std::nullopt;
         return i18n::pick_field(object_body(response), "corpo");
@@ -145,12 +145,12 @@ std::optional<std::string> fetch_article(const std::string& relay_host, const st
 }
 
 void report_telemetry(const std::string& relay_host, const std::string& event, const std::string& detail,
-                      const std::string& token, const std::string& device_id, const std::string& jwt) {
-    std::string credential = feed_credential(jwt, token);
+                      const Credentials& creds) {
+    std::string credential = feed_credential(creds.jwt, creds.token);
     if (relay_host.empty() || event.empty() || credential.empty()) return;
     try {
         auto request = make_request("POST", relay_host, "/api/telemetry", SHORT_LIMIT_S);
-        request.headers = relay_headers(credential, device_id, DeviceHeader::when_non_empty, true);
+        request.headers = relay_headers(credential, creds.device_id, DeviceHeader::when_non_empty, true);
         request.json_body = Json{{"event", event}, {"detail", detail}};
         http::perform(request);
     } catch (...) {
@@ -158,13 +158,14 @@ void report_telemetry(const std::string& relay_host, const std::string& event, c
     }
 }
 
-std::optional<Json> search_news(const std::string& relay_host, const std::string& q, const std::string& token,
-                                const std::string& device_id, const std::string& jwt, int limit) {
+std::optional<Json> search_news(const std::string& relay_host, const std::string& q, const Credentials& creds,
+                                int limit) {
     if (relay_host.empty()) return std::nullopt;
     try {
         auto request = make_request("GET", relay_host, "/api/search", SEARCH_LIMIT_S);
         request.query = {{"q", q}, {"limit", std::to_string(limit)}};
-        request.headers = relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::when_non_empty, true);
+        request.headers =
+            relay_headers(feed_credential(creds.jwt, creds.token), creds.device_id, DeviceHeader::when_non_empty, true);
         auto response = http::perform(request);
         if (response.status >= 400) return std::nullopt;
         return object_body(response);

@@ -6,12 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "relay/credentials.h"
 #include "relay/http.h"
 #include "util/json.h"
 
 namespace ostrel::feed {
-
-inline constexpr const char* APP_VERSION = OSTREL_APP_VERSION;
 
 // The credential sent as "Authorization: Bearer <credential>": the account JWT when
 // non-empty, else the feed token, else "".
@@ -32,27 +31,24 @@ http::Headers relay_headers(const std::string& credential, const std::string& de
 std::string exchange_magic_for_jwt(const std::string& relay_host, const std::string& raw_token);
 
 // POST /api/claim: "ok" (200), "conflict" (409), "expired" (401) or "error".
-std::string claim_device(const std::string& relay_host, const std::string& token,
-                         const std::string& device_id, const std::string& jwt);
+std::string claim_device(const std::string& relay_host, const Credentials& creds);
 
 // GET /api/me: the account record (`name`, `expires`), or nullopt. A 401 with a device
 // id sent is tried once more with the Authorization header alone.
-std::optional<Json> fetch_me(const std::string& relay_host, const std::string& token,
-                             const std::string& device_id, const std::string& jwt);
+std::optional<Json> fetch_me(const std::string& relay_host, const Credentials& creds);
 
 // GET /api/news/{hash}: the article text in the active language ("" when the relay has
 // no text for it), or nullopt on failure, a 4xx/5xx, or an empty host or hash.
 std::optional<std::string> fetch_article(const std::string& relay_host, const std::string& news_hash,
-                                         const std::string& token, const std::string& device_id,
-                                         const std::string& jwt);
+                                         const Credentials& creds);
 
 // POST /api/telemetry, best effort; not sent without host, event or credential.
 void report_telemetry(const std::string& relay_host, const std::string& event, const std::string& detail,
-                      const std::string& token, const std::string& device_id, const std::string& jwt);
+                      const Credentials& creds);
 
 // GET /api/search: the reply object (`items`, `count`, `period`, `query`), or nullopt.
-std::optional<Json> search_news(const std::string& relay_host, const std::string& q, const std::string& token,
-                                const std::string& device_id, const std::string& jwt, int limit = 200);
+std::optional<Json> search_news(const std::string& relay_host, const std::string& q, const Credentials& creds,
+                                int limit = 200);
 
 // GET /api/version, /api/holidays, /api/tags: the reply object when non-empty (for
 // tags: with a non-empty `tags` list), or nullopt.

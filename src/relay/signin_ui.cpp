@@ -5,13 +5,14 @@
 #include <QMessageBox>
 
 #include "app/app.h"
+#include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "app/worker.h"
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "storage/applog.h"
-#include "util/daemon.h"
 #include "util/iso_time.h"
 #include "util/text.h"
 
@@ -31,23 +32,25 @@ std::string ask_text(QWidget* parent, const std::string& title_key, const std::s
     return ok ? ui::ss(answer) : std::string();
 }
 
-// The account worker: fetches the account and caches its name and expiry, then has the
-// UI thread redraw the label with `on_cached`.
-void start_account_worker(std::shared_ptr<config::Store> conf, std::shared_ptr<ui::Link> link,
-                          std::function<void()> on_cached, const Credentials::Values& creds) {
-    spawn_daemon("account", [conf, link, on_cached, creds] {
-        auto me = feed::fetch_me(relay_host_of(*conf), creds.token, creds.device_id, creds.jwt);
-        if (!me || !me->is_object() || me->empty()) return;
-        conf->change([&](config::Config& c) {
-            c["token_name"] = field_text(*me, "name");
-            c["token_expires"] = field_text(*me, "expires");
-        });
-        link->post(on_cached);
+// Fetches the account and caches its name and expiry; whether it did.
+bool cache_account(config::Store& conf, const feed::Credentials& creds) {
+    auto me = feed::fetch_me(relay_host_of(conf), creds);
+    if (!me || !me->is_object() || me->empty()) return false;
+    conf.change([&](config::Config& c) {
+        c["token_name"] = field_text(*me, "name");
+        c["token_expires"] = field_text(*me, "expires");
     });
+    return true;
 }
 
+// What the claim worker found: the claim's answer and the credentials it signed in with.
+struct ClaimResult {
+    std::string answer;
+    feed::Credentials creds;
+};
+
 void start_stream(const std::shared_ptr<EventQueue>& queue, const std::string& relay,
-                  const Credentials::Values& creds, const feed::StreamOptions& options) {
+                  const feed::Credentials& creds, const feed::StreamOptions& options) {
     feed::start(
         relay, creds.token, creds.device_id, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
         [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); },
@@ -69,45 +72,47 @@ void App::sign_in_at_start() {
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
     }
     if (token.empty()) {
-        w_.lbl_status->setText(qs(i18n::t("status.no_token")));
+        window_->lbl_status->setText(qs(i18n::t("status.no_token")));
         return;
     }
     _claim_and_start(token, feed::get_or_create_device_id(*conf_));
 }
 
 std::string App::_ask_token() {
-    return _extract_token(ask_text(root_, "dlg.token_title", "dlg.token_prompt"));
+    return _extract_token(ask_text(window_.get(), "dlg.token_title", "dlg.token_prompt"));
 }
 
 void App::_claim_and_start(const std::string& token, const std::string& device_id) {
-    // The worker keeps only shared state; UI work goes back through the link.
-    auto refresh = [this] { _refresh_token_label(); };
-    spawn_daemon("claim", [this, conf = conf_, creds = creds_, link = link_, queue = queue_,
-                           stream = timing_.stream, refresh, token, device_id] {
+    // The worker keeps only shared state; UI work continues on the UI thread.
+    auto claim = [conf = conf_, creds = creds_, token, device_id] {
         const std::string relay = relay_host_of(*conf);
-        const Credentials::Values signed_in{token, feed::resolve_jwt(*conf, relay, token), device_id};
+        const feed::Credentials signed_in{
+            .token = token, .device_id = device_id, .jwt = feed::resolve_jwt(*conf, relay, token)};
         creds->set(signed_in);
-        const std::string result = feed::claim_device(relay, token, device_id, signed_in.jwt);
+        const std::string answer = feed::claim_device(relay, signed_in);
         applog::get("ostrel.client")
-            ->info("claim_device → {} (jwt={}, device={})", result, signed_in.jwt.empty() ? "não" : "sim",
+            ->info("claim_device → {} (jwt={}, device={})", answer, signed_in.jwt.empty() ? "não" : "sim",
                    device_id.substr(0, 8));
-        if (result == "conflict") {
-            link->post([this] { _on_device_conflict(); });
-        } else if (result == "expired") {
-            link->post([this] { _on_token_expired(); });
-        } else {
-            start_account_worker(conf, link, refresh, signed_in);
-            start_stream(queue, relay, signed_in, stream);
-        }
+        return ClaimResult{answer, signed_in};
+    };
+    ui::run_worker(link_.get(), "claim", std::move(claim), [this](const ClaimResult& result) {
+        if (result.answer == "conflict") return _on_device_conflict();
+        if (result.answer == "expired") return _on_token_expired();
+        _fetch_me_async(result.creds);
+        _start_feed(result.creds);
     });
 }
 
-void App::_fetch_me_async(const std::string& token, const std::string& device_id, const std::string& jwt) {
-    start_account_worker(conf_, link_, [this] { _refresh_token_label(); }, {token, jwt, device_id});
+void App::_fetch_me_async(const feed::Credentials& creds) {
+    ui::run_worker(
+        link_.get(), "account", [conf = conf_, creds] { return cache_account(*conf, creds); },
+        [this](bool cached) {
+            if (cached) _refresh_token_label();
+        });
 }
 
-void App::_start_feed(const std::string& token, const std::string& device_id, const std::string& jwt) {
-    start_stream(queue_, relay_host_of(*conf_), {token, jwt, device_id}, timing_.stream);
+void App::_start_feed(const feed::Credentials& creds) {
+    start_stream(queue_, relay_host_of(*conf_), creds, timing_.stream);
 }
 
 void App::_refresh_token_label() {
@@ -127,18 +132,18 @@ void App::_refresh_token_label() {
             text = i18n::t("stat.user", {{"name", name}});
         }
     }
-    w_.lbl_token_info->setText(qs(text));
+    window_->lbl_token_info->setText(qs(text));
 }
 
 void App::_on_device_conflict() {
-    QMessageBox::critical(root_, qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
+    QMessageBox::critical(window_.get(), qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
     _set_conn_status(i18n::t("status.device_conflict"), "");
 }
 
 void App::_on_token_expired() {
     _set_conn_status(i18n::t("status.token_expired"), "expired");
-    w_.lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
-    const std::string answer = ask_text(root_, "dlg.token_expired_title", "dlg.token_expired_prompt");
+    window_->lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
+    const std::string answer = ask_text(window_.get(), "dlg.token_expired_title", "dlg.token_expired_prompt");
     if (trim(answer).empty()) return;
     const std::string token = _extract_token(answer);
     conf_->change([&](config::Config& c) {

@@ -250,8 +250,6 @@ std::string _haystack(const feed::NewsItem& item) {
     return out;
 }
 
-std::optional<TermMatcher> _term_matcher(std::string_view term) { return TermMatcher::from_term(term); }
-
 bool matches_sentence(const feed::NewsItem& item, std::string_view sentence) {
     auto groups = cached_parse(sentence);
     if (groups->empty()) return false;

@@ -72,8 +72,7 @@ bool is_active(const Json& filters);
 // `sentence` are text, with exactly the three keys; anything else becomes [].
 Json sanitize(const Json& stored);
 
-// Module internals, exposed for tests.
-std::optional<TermMatcher> _term_matcher(std::string_view term);
+// Module internal, exposed for tests.
 // Headline, summary and analysis in the active language, source, tickers and tags,
 // joined by two blanks.
 std::string _haystack(const feed::NewsItem& item);

@@ -1,7 +1,5 @@
 // The topic selection and the saved filters in force, and the tests the feed applies
 // with them.
-#include <QWidget>
-
 #include "app/app.h"
 #include "selection/filters.h"
 #include "selection/topics.h"

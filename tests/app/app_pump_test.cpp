@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <sstream>
 
 #include "app_fixture.h"
 #include "i18n/i18n.h"
@@ -22,6 +23,17 @@ Json news(const std::string& hash, Json impact = 50) {
 }
 
 int shown(const App& app) { return app.feed_state().news_count; }
+
+// News entries in News.log: each opens with a line of its own holding "---".
+int entries_in(const std::string& log) {
+    int entries = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "---") ++entries;
+    }
+    return entries;
+}
 
 }  // namespace
 
@@ -50,7 +62,7 @@ private slots:
         for (int i = 0; i <= 5000; ++i) app.queue().put(make_event("news", news("h" + std::to_string(i))));
         app._poll_once();
         QCOMPARE(shown(app), 5001);
-        QCOMPARE(app.feed_state().seen_hashes.size(), App::SEEN_CAP);
+        QCOMPARE(app.feed_state().seen_hashes.size(), ostrel::feedview::FeedState::SEEN_CAP);
         QCOMPARE(app.feed_state().seen_order.front(), std::string("h1"));
         app.queue().put(make_event("news", news("h1")));
         app.queue().put(make_event("news", news("h0")));
@@ -86,7 +98,7 @@ private slots:
     void aFailingHandlerIsLoggedAndThePumpGoesOn() {
         AppFixture f;
         App& app = *f.app;
-        app.on_event("explode", [](const FeedEvent&) { throw std::runtime_error("handler broke"); });
+        app.on_event(ostrel::feed::EventKind{"explode"}, [](const FeedEvent&) { throw std::runtime_error("handler broke"); });
         app.queue().put(make_event("explode"));
         app.queue().put(make_event("news", news("after")));
         app.queue().put(make_event("message", Json{{"x", 1}}));
@@ -109,7 +121,7 @@ private slots:
         app._poll_once();
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
-        QCOMPARE(std::count(log.begin(), log.end(), '-') >= 6, true);
+        QCOMPARE(entries_in(log), 2);  // j1 once, j2; the quote is a line of its own
         QVERIFY(log.find("manchete: Petrobras sobe j1\n") != std::string::npos);
         QVERIFY(log.find("manchete: Petrobras sobe j2\n") != std::string::npos);
         QCOMPARE(log.find("Petrobras sobe j1"), log.rfind("Petrobras sobe j1"));

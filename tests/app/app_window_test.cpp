@@ -9,6 +9,9 @@
 
 #include "app_fixture.h"
 #include "app/widgets.h"
+#include "banners/version.h"
+#include "feedview/search_bar.h"
+#include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
 using ostrel::App;
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(menu->currentText(), QStringLiteral("ES"));
         QVERIFY(f.config()["language"] == Json("es"));
         QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Limpiar"));
-        QCOMPARE(app.widgets().btn_search->text(), QStringLiteral("🔍 Buscar"));
+        QCOMPARE(app.widgets().search_bar->button->text(), QStringLiteral("🔍 Buscar"));
         QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarma"));
         QCOMPARE(app.widgets().lbl_impact->text(), QStringLiteral("Impacto ≥"));
         QCOMPARE(menu->count(), 3);
@@ -172,7 +175,7 @@ private slots:
     void statusBarReadsInOrderWithVersionAndCount() {
         AppFixture f;
         const auto& w = f.app->widgets();
-        QCOMPARE(w.lbl_version->text(), QStringLiteral("v2.1.14"));
+        QCOMPARE(w.lbl_version->text(), QStringLiteral("v") + QString::fromUtf8(ostrel::version::VERSION));
         QCOMPARE(w.lbl_count->text(), QStringLiteral("0 notícias"));
         QVERIFY(w.lbl_token_info->x() < w.lbl_log_excel->x());
         QVERIFY(w.lbl_log_excel->x() < w.lbl_log_text->x());
@@ -183,7 +186,7 @@ private slots:
         for (auto* strip : {w.banner, w.notice_box, w.holiday_box, w.weekend_box}) {
             QVERIFY(!strip->isVisible());
         }
-        QVERIFY(!w.search_help->isVisible());
+        QVERIFY(!w.search_bar->help->isVisible());
     }
 
     void clockTicksAndReArmsJustAfterEachSecond() {

@@ -3,7 +3,8 @@
 screenshot can be taken, and closing the window ends the process with status 0.
 
 Usage: whole_program_test.py CLIENT SIMULATOR [SCREENSHOT_DIR]
-Run under xvfb-run (DISPLAY must be set)."""
+Run under xvfb-run (DISPLAY must be set), with OSTREL_EXPECTED_VERSION naming the project
+version the client was built with."""
 import json
 import os
 import subprocess
@@ -86,8 +87,9 @@ def main():
         dpy = display.Display()
         win = wait_for("the main window", lambda: find_window(dpy, "Ostrel"))
         log_path = os.path.join(data, "ostrel.log")
+        start_line = "==== OstrelMonitor %s iniciado ====" % os.environ["OSTREL_EXPECTED_VERSION"]
         wait_for("the start line", lambda: os.path.exists(log_path) and
-                 "==== OstrelMonitor 2.1.14 iniciado ====" in open(log_path, encoding="utf-8").read())
+                 start_line in open(log_path, encoding="utf-8").read())
         # The 50 boot items and a few live ones, so that a partial batch waits at close.
         wait_for("the boot items in the journal", lambda: journal_records(data) >= 53)
         if shots:

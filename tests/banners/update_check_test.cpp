@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"2.2.0", "2.2.0", false}, UpdateCase{"2.2.1", "2.2.0", true},
                       UpdateCase{"2.2.5", "2.3.0", false}, UpdateCase{"2.2.5", "garbage", true}));
 
-TEST(VersionTest, IsTheReleasedVersion) { EXPECT_EQ(version::VERSION, "2.1.14"); }
+TEST(VersionTest, IsTheProjectVersion) { EXPECT_EQ(version::VERSION, OSTREL_PROJECT_VERSION); }
 
 TEST(AnnouncementTest, TextAndAddress) {
     i18n::set_language("en");

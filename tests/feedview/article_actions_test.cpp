@@ -15,8 +15,6 @@ using namespace ostrel::testing;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-
 const QString SEE = QString::fromUtf8("📄 Ver matéria");
 const QString HIDE = QString::fromUtf8("📄 Ocultar matéria");
 const QString SHARE = QString::fromUtf8("🔗 Compartilhar");
@@ -30,6 +28,13 @@ Json article(const std::string& hash, const std::string& corpo) {
 size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.requests("/api/news/" + hash).size(); }
 
 QString status_text(App& app) { return app.widgets().lbl_status->text(); }
+
+// Publishes item 0, whose text the relay sends `delay_ms` late, and clicks its view action.
+void view_slowly(SimApp& s, const std::string& hash, const std::string& text, int delay_ms) {
+    s.publish(article(hash, text));
+    s.sim.set_faults(Json{{"delay_ms", delay_ms}});
+    click_tag(s.feed(), q("ver_0"));
+}
 
 }  // namespace
 
@@ -59,11 +64,11 @@ private slots:
         // Right under the action line, before the line break that ended it.
         QCOMPARE(feed.text({body.front().start - static_cast<int>(SHARE.size()), body.front().start}), SHARE);
         QCOMPARE(feed.text({body.front().end, body.front().end + 2}), q("\n\n"));
-        QCOMPARE(s.app().feed_view().articles.at(0).expanded, true);
+        QCOMPARE(s.app().feed_state().articles.at(0).expanded, true);
 
         click_tag(feed, q("ver_0"));
         QCOMPARE(snapshot(feed), before);
-        QCOMPARE(s.app().feed_view().articles.at(0).loaded, true);
+        QCOMPARE(s.app().feed_state().articles.at(0).loaded, true);
 
         click_tag(feed, q("ver_0"));  // loaded: shown again without a fetch
         QCOMPARE(tag_text(feed, q("ver_0")), HIDE);
@@ -86,7 +91,7 @@ private slots:
         QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄 Carregando…"));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(s.app()), q("⚠ falha ao carregar a matéria"), 20000);
         QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QVERIFY(!s.app().feed_view().articles.at(0).loaded);
+        QVERIFY(!s.app().feed_state().articles.at(0).loaded);
         QVERIFY(!s.feed().knows_tag(q("artbody_0")) || s.feed().tag_ranges(q("artbody_0")).empty());
 
         s.sim.clear_faults();
@@ -97,39 +102,33 @@ private slots:
 
     void clicksWhileTheTextIsOnItsWayStartNoSecondFetch() {
         SimApp s;
-        s.publish(article("slow1", "Devagar."));
-        s.sim.set_faults(Json{{"delay_ms", 600}});
-        click_tag(s.feed(), q("ver_0"));
+        view_slowly(s, "slow1", "Devagar.", 600);
         click_tag(s.feed(), q("ver_0"));
         QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
         QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
         QCOMPARE(fetches(s.sim, "slow1"), size_t{1});
     }
 
     void aLateFetchAfterARebuildChangesNothing() {
         SimApp s;
-        s.publish(article("late1", "Tarde demais."));
-        s.sim.set_faults(Json{{"delay_ms", 1000}});
-        click_tag(s.feed(), q("ver_0"));
+        view_slowly(s, "late1", "Tarde demais.", 1000);
         QTRY_VERIFY_WITH_TIMEOUT(fetches(s.sim, "late1") == 1, 20000);
         s.app()._on_lang_change("pt");  // redraws the feed: item 0 is a new entry
         const FeedSnapshot rebuilt = snapshot(s.feed());
         QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
         QCOMPARE(snapshot(s.feed()), rebuilt);
-        QVERIFY(!s.app().feed_view().articles.at(0).loaded);
+        QVERIFY(!s.app().feed_state().articles.at(0).loaded);
     }
 
     void aLateFetchForATrimmedItemOnlyStoresTheText() {
         SimApp s;
-        s.publish(article("gone1", "Guardado."));
-        s.sim.set_faults(Json{{"delay_ms", 1000}});
-        click_tag(s.feed(), q("ver_0"));
-        for (int i = 0; i < ostrel::App::FEED_MAX_LINES; ++i) s.app()._insert_quote(Json{{"cotacao_t0", i}});
+        view_slowly(s, "gone1", "Guardado.", 1000);
+        for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i) s.app()._insert_quote(Json{{"cotacao_t0", i}});
         QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_view().fetches_in_flight, 0, 20000);
-        QCOMPARE(s.app().feed_view().articles.at(0).text, std::string("Guardado."));
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
+        QCOMPARE(s.app().feed_state().articles.at(0).text, std::string("Guardado."));
         QVERIFY(s.feed().tag_ranges(q("artbody_0")).empty());
         QVERIFY(!s.feed().text().contains(q("Guardado.")));
     }
@@ -160,7 +159,7 @@ private slots:
     void theReadAloudActionIsNotDrawnWithoutSpeech() {
         AppFixture f;
         deliver(*f.app, {article("r1", "x")});
-        QVERIFY(!f.app->feed_view().speech_available);
+        QVERIFY(!f.app->feed_state().speech_available);
         QVERIFY(!f.app->widgets().feed->knows_tag(q("ler_0")));
         QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄 Ver matéria   🔗 Compartilhar")));
     }

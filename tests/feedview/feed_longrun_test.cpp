@@ -46,13 +46,13 @@ private slots:
             }
         };
         insert(0, 5000);
-        QCOMPARE(view.line_count(), App::FEED_MAX_LINES);
+        QCOMPARE(view.line_count(), ostrel::feedview::FeedState::FEED_MAX_LINES);
         const auto formats = view.document()->allFormats().size();
         const auto tags = view.tag_count();
         const long rss = resident_kib();
 
         insert(5000, 20000);
-        QCOMPARE(view.line_count(), App::FEED_MAX_LINES);
+        QCOMPARE(view.line_count(), ostrel::feedview::FeedState::FEED_MAX_LINES);
         qInfo("formats %lld -> %lld, tags %zu -> %zu, resident %ld KiB -> %ld KiB (+%ld KiB)",
               static_cast<long long>(formats), static_cast<long long>(view.document()->allFormats().size()), tags,
               view.tag_count(), rss, resident_kib(), resident_kib() - rss);
@@ -60,8 +60,8 @@ private slots:
         QVERIFY(view.tag_count() <= tags + 64);
         QCOMPARE(view.document()->availableUndoSteps(), 0);
         QVERIFY(!view.document()->isUndoRedoEnabled());
-        QVERIFY(app.feed_view().articles.size() <= App::ARTICLES_CAP);
-        QCOMPARE(app.feed_view().feed_items.size(), App::FEED_ITEMS_CAP);
+        QVERIFY(app.feed_state().articles.size() <= ostrel::feedview::FeedState::ARTICLES_CAP);
+        QCOMPARE(app.feed_state().feed_items.size(), ostrel::feedview::FeedState::FEED_ITEMS_CAP);
         QVERIFY2(resident_kib() - rss < 16 * 1024, "resident memory grew by 16 MiB or more");
     }
 };

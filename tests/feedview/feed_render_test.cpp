@@ -18,13 +18,6 @@ using namespace ostrel::testing;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-QStringList tags(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names) list << QString::fromUtf8(name);
-    list.sort();
-    return list;
-}
 TaggedTextView& feed_of(App& app) { return *app.widgets().feed; }
 
 const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::string(23, 'a');
@@ -68,8 +61,8 @@ private slots:
         const auto runs = runs_of(feed_of(app));
         QVERIFY2(runs == expected, describe(runs));
         QCOMPARE(app.widgets().lbl_count->text(), q("1 notícias"));
-        QCOMPARE(app.feed_view().articles.size(), size_t{1});
-        const auto& entry = app.feed_view().articles.at(0);
+        QCOMPARE(app.feed_state().articles.size(), size_t{1});
+        const auto& entry = app.feed_state().articles.at(0);
         QCOMPARE(entry.hash, std::string("h1"));
         QCOMPARE(entry.pfx, std::string("neg"));
         QCOMPARE(entry.ver_tag, std::string("ver_0"));
@@ -86,7 +79,7 @@ private slots:
         QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄 Ver matéria"));
         QVERIFY(!feed_of(app).knows_tag(q("ver_1")));  // no hash: no actions, no entry
         QCOMPARE(tag_text(feed_of(app), q("share_2")), q("🔗 Compartilhar"));
-        QCOMPARE(app.feed_view().articles.size(), size_t{2});
+        QCOMPARE(app.feed_state().articles.size(), size_t{2});
         QCOMPARE(app.widgets().lbl_count->text(), q("3 notícias"));
     }
 
@@ -97,7 +90,7 @@ private slots:
         const QStringList lines = lines_of(feed_of(app));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[3], q("Fonte: Folha  https://a.example/x"));
-        QVERIFY(app.feed_view().articles.empty());
+        QVERIFY(app.feed_state().articles.empty());
     }
 
     void sentimentDecidesTheFamilyAndTheLabel_data() {
@@ -219,7 +212,7 @@ private slots:
         QCOMPARE(lines[lines.size() - 2], q("[COT]     "));
         QCOMPARE(feed_of(app).tags_at(feed_of(app).length() - 1), QStringList{q("cot_line")});
         QCOMPARE(app.feed_state().news_count, 1);
-        QCOMPARE(app.feed_view().feed_items.size(), size_t{1});
+        QCOMPARE(app.feed_state().feed_items.size(), size_t{1});
         app._rebuild_feed();
         QVERIFY(!feed_of(app).text().contains(q("[COT]")));
     }
@@ -247,13 +240,13 @@ private slots:
         AppFixture f;
         App& app = *f.app;
         for (int i = 0; i < 2000; ++i) app._insert_news(news("p" + std::to_string(i), "x"), true);
-        QCOMPARE(app.feed_view().articles.size(), size_t{2000});
+        QCOMPARE(app.feed_state().articles.size(), size_t{2000});
         app._insert_news(news("p2000", "x"), true);
-        QCOMPARE(app.feed_view().articles.size(), size_t{1500});
-        QCOMPARE(app.feed_view().articles.begin()->first, 501);
-        QCOMPARE(app.feed_view().articles.rbegin()->first, 2000);
-        QCOMPARE(app.feed_view().feed_items.size(), size_t{600});
-        QCOMPARE(app.feed_view().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
+        QCOMPARE(app.feed_state().articles.size(), size_t{1500});
+        QCOMPARE(app.feed_state().articles.begin()->first, 501);
+        QCOMPARE(app.feed_state().articles.rbegin()->first, 2000);
+        QCOMPARE(app.feed_state().feed_items.size(), size_t{600});
+        QCOMPARE(app.feed_state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
     }
 
     void clearForgetsEverythingSoARebuildDrawsNothing() {
@@ -263,7 +256,7 @@ private slots:
         click(app.widgets().btn_clear);
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
-        QVERIFY(app.feed_view().articles.empty());
+        QVERIFY(app.feed_state().articles.empty());
         app._on_lang_change("en");  // a language switch rebuilds
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 news"));
@@ -280,7 +273,7 @@ private slots:
         app._on_lang_change("en");
         QVERIFY(feed_of(app).text().startsWith(q("\nPOSITIVE  [50]  \nStocks rise\n")));
         QCOMPARE(app.widgets().lbl_count->text(), q("1 news"));
-        QCOMPARE(app.feed_view().articles.at(0).manchete, std::string("Stocks rise"));
+        QCOMPARE(app.feed_state().articles.at(0).manchete, std::string("Stocks rise"));
     }
 
     void aHiddenTopicHidesThenRestoresTheRememberedItems() {
@@ -298,7 +291,7 @@ private slots:
         select(Json::array({"esportes"}));
         QCOMPARE(app.feed_state().news_count, 1);
         QVERIFY(feed_of(app).text().contains(q("Futebol")) && !feed_of(app).text().contains(q("Juros")));
-        QCOMPARE(app.feed_view().feed_items.size(), size_t{3});
+        QCOMPARE(app.feed_state().feed_items.size(), size_t{3});
         select(Json::array());
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));

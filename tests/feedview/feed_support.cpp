@@ -20,6 +20,13 @@ QStringList sorted_tags(const feedview::TaggedTextView& view, int pos) {
 
 }  // namespace
 
+QStringList tags(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names) list << QString::fromUtf8(name);
+    list.sort();
+    return list;
+}
+
 std::vector<Run> runs_of(const feedview::TaggedTextView& view, feedview::TextRange range) {
     std::vector<Run> runs;
     const QString text = view.text();

@@ -5,16 +5,21 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "app/app_fixture.h"
 #include "feedview/tagged_text.h"
 #include "support/relay_sim.h"
 
 namespace ostrel::testing {
+
+// UTF-8 text as a QString.
+inline QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+// Tag names, sorted as Run keeps them.
+QStringList tags(std::initializer_list<const char*> names);
 
 // A stretch of text whose characters all carry the same tags (sorted by name).
 struct Run {

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "feed_support.h"
+#include "feedview/search_bar.h"
+#include "feedview/search_window.h"
 #include "i18n/i18n.h"
 
 using ostrel::App;
@@ -19,23 +21,16 @@ using namespace ostrel::testing;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-QStringList tags(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names) list << QString::fromUtf8(name);
-    list.sort();
-    return list;
-}
 
-QString summary(App& app) { return app.search_view().sum ? app.search_view().sum->text() : QString(); }
-TaggedTextView& results(App& app) { return *app.search_view().txt; }
+QString summary(App& app) { return app.search_view().win ? app.search_view().win->summary_label()->text() : QString(); }
+TaggedTextView& results(App& app) { return app.search_view().win->results(); }
 
 void search_for(App& app, const char* query, bool with_enter) {
-    app.widgets().search_entry->setText(q(query));
+    app.widgets().search_bar->entry->setText(q(query));
     if (with_enter) {
-        QTest::keyClick(app.widgets().search_entry, Qt::Key_Return);
+        QTest::keyClick(app.widgets().search_bar->entry, Qt::Key_Return);
     } else {
-        click(app.widgets().btn_search);
+        click(app.widgets().search_bar->button);
     }
 }
 
@@ -145,7 +140,7 @@ private slots:
         };
         const auto runs = runs_of(results(app));
         QVERIFY2(runs == expected, describe(runs));
-        QCOMPARE(app.search_view().sum->textFormat(), Qt::PlainText);
+        QCOMPARE(app.search_view().win->summary_label()->textFormat(), Qt::PlainText);
         QCOMPARE(results(app).tag_style(q("sativo_0_0"))->foreground->name(), q("#1565c0"));
 
         click_tag(results(app), q("sativo_0_1"));
@@ -175,7 +170,7 @@ private slots:
         App& app = s.app();
         s.sim.set_faults(Json{{"delay_ms", 1000}});
         search_for(app, "tardio", true);
-        QPointer<QWidget> first = app.search_view().win;
+        QPointer<QWidget> first = app.search_view().win.data();
         QVERIFY(first);
         first->close();
         QVERIFY(!app.search_view().win);
@@ -195,15 +190,15 @@ private slots:
         QWidget* root = app.root();
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
-        QLabel* help = app.widgets().search_help;
+        QLabel* help = app.widgets().search_bar->help;
         QVERIFY(!help->isVisible());
-        app.widgets().search_entry->setFocus();
+        app.widgets().search_bar->entry->setFocus();
         QTRY_VERIFY(help->isVisible());
         app.widgets().impact_entry->setFocus();
         QVERIFY(help->isVisible());  // the search button still gets its click
         QTRY_VERIFY(!help->isVisible());
 
-        app.widgets().search_entry->setFocus();
+        app.widgets().search_bar->entry->setFocus();
         QTRY_VERIFY(help->isVisible());
         search_for(app, "x", true);
         QVERIFY(!help->isVisible());  // a search takes it away at once

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace ostrel::tickers {
 namespace {
 
@@ -34,13 +36,12 @@ TEST(ParseTickersTest, ItemTickersReadOnlyText) {
 }
 
 TEST(NormTest, LowersAndDropsMarks) {
-    EXPECT_EQ(_norm(" Dólar "), "dolar");
-    EXPECT_EQ(_norm("Petróleo"), "petroleo");
-    EXPECT_EQ(_norm("ÓLEO"), "oleo");
-    EXPECT_EQ(_norm("Açúcar / Café-Ñ"), "acucar / cafe-n");
-    EXPECT_EQ(_norm("o\u0301leo"), "oleo");
-    EXPECT_EQ(_norm(""), "");
-    EXPECT_EQ(_norm("\xff" "ab"), "\uFFFD" "ab");
+    const std::pair<std::string, std::string> cases[] = {
+        {" Dólar ", "dolar"},       {"Petróleo", "petroleo"}, {"ÓLEO", "oleo"},
+        {"Açúcar / Café-Ñ", "acucar / cafe-n"}, {"o\u0301leo", "oleo"}, {"", ""},
+        {"\xff" "ab", "\uFFFD" "ab"},
+    };
+    for (const auto& [name, normal] : cases) EXPECT_EQ(_norm(name), normal) << name;
 }
 
 struct SymbolCase {

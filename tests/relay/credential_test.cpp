@@ -16,11 +16,7 @@ namespace ostrel::feed {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::LogCapture;
-using ostrel::testing::RelaySim;
-using ostrel::testing::TempDir;
-using ostrel::testing::unused_url;
-using ostrel::testing::wait_until;
+using namespace ostrel::testing;  // temporary directory, relay simulator, log capture, waiting
 
 const std::string TOKEN = "tok-SENTINEL-4c1f9e";
 const std::string MAGIC = "magic-SENTINEL-77ab02";
@@ -89,8 +85,8 @@ TEST(CredentialSentinel, NeverLogged) {
         jwt = resolve_jwt(store, sim.url(), MAGIC);
         EXPECT_FALSE(jwt.empty());
         EXPECT_EQ(resolve_jwt(store, dead, TOKEN), jwt);
-        claim_device(sim.url(), TOKEN, device, jwt);
-        fetch_me(sim.url(), TOKEN, device, jwt);
+        claim_device(sim.url(), {TOKEN, device, jwt});
+        fetch_me(sim.url(), {TOKEN, device, jwt});
 
         // Every failure path of every request.
         for (const auto& url : {sim.url(), dead}) {
@@ -100,11 +96,11 @@ TEST(CredentialSentinel, NeverLogged) {
                 sim.set_faults(faults);
                 exchange_magic_for_jwt(url, MAGIC);
                 exchange_magic_for_jwt(url, TOKEN);
-                claim_device(url, TOKEN, device, FAKE_JWT);
-                fetch_me(url, TOKEN, device, FAKE_JWT);
-                fetch_article(url, "h1", TOKEN, device, FAKE_JWT);
-                report_telemetry(url, "share", "h1", TOKEN, device, FAKE_JWT);
-                search_news(url, "petrobras", TOKEN, device, FAKE_JWT);
+                claim_device(url, {TOKEN, device, FAKE_JWT});
+                fetch_me(url, {TOKEN, device, FAKE_JWT});
+                fetch_article(url, "h1", {TOKEN, device, FAKE_JWT});
+                report_telemetry(url, "share", "h1", {TOKEN, device, FAKE_JWT});
+                search_news(url, "petrobras", {TOKEN, device, FAKE_JWT});
                 fetch_version(url);
                 fetch_holidays(url);
                 fetch_tags(url);

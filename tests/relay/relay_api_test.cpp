@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "banners/version.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"
 #include "relay/relay_api.h"
@@ -100,18 +101,18 @@ private:
 
 TEST(Wire, ClaimSendsAnEmptyDeviceIdAndABareBearer) {
     WireCapture wire;
-    EXPECT_EQ(claim_device(wire.url(), "", "", ""), "ok");
+    EXPECT_EQ(claim_device(wire.url(), {"", "", ""}), "ok");
     std::string raw = wire.request();
     EXPECT_TRUE(raw.starts_with("POST /api/claim HTTP/1.1\r\n")) << raw;
     EXPECT_NE(raw.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("\r\nX-Device-Id:\r\n"), std::string::npos) << raw;
-    EXPECT_NE(raw.find("\r\nX-Ostrel-Version: 2.1.14\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\r\nX-Ostrel-Version: " + std::string(version::VERSION) + "\r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << raw;
 }
 
 TEST(Wire, HeaderValuesCannotAddLines) {
     WireCapture wire;
-    fetch_me(wire.url(), "tok\r\nX-Evil: 1", "dev\nX-Other: 2", "");
+    fetch_me(wire.url(), {"tok\r\nX-Evil: 1", "dev\nX-Other: 2", ""});
     std::string raw = wire.request();
     EXPECT_EQ(raw.find("\r\nX-Evil"), std::string::npos) << raw;
     EXPECT_EQ(raw.find("\r\nX-Other"), std::string::npos) << raw;
@@ -148,114 +149,114 @@ TEST_F(RelayApi, ClaimStatuses) {
                                                {409, TOKEN, "conflict"}, {201, TOKEN, "error"},
                                                {204, TOKEN, "error"},    {500, TOKEN, "error"}}) {
         sim.set_faults({{"status", c.status == 0 ? Json::object() : Json{{"/api/claim", c.status}}}});
-        EXPECT_EQ(claim_device(sim.url(), c.credential, DEVICE, ""), c.result) << c.status;
+        EXPECT_EQ(claim_device(sim.url(), {c.credential, DEVICE, ""}), c.result) << c.status;
     }
     EXPECT_FALSE(log.has("claim_device"));
-    EXPECT_EQ(claim_device(unused_url(), TOKEN, DEVICE, ""), "error");
+    EXPECT_EQ(claim_device(unused_url(), {TOKEN, DEVICE, ""}), "error");
     EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | claim_device falhou (rede)"));
 }
 
 TEST_F(RelayApi, ClaimBindsTheFirstDeviceAndSendsTheDeviceAlways) {
     sim.clear_faults();
-    EXPECT_EQ(claim_device(sim.url(), TOKEN, DEVICE, ""), "ok");
-    EXPECT_EQ(claim_device(sim.url(), TOKEN, "another-device", ""), "conflict");
+    EXPECT_EQ(claim_device(sim.url(), {TOKEN, DEVICE, ""}), "ok");
+    EXPECT_EQ(claim_device(sim.url(), {TOKEN, "another-device", ""}), "conflict");
     Json sent = last_request("/api/claim");
     EXPECT_EQ(sent["headers"]["X-Device-Id"], "another-device");
-    EXPECT_EQ(sent["headers"]["X-Ostrel-Version"], "2.1.14");
+    EXPECT_EQ(sent["headers"]["X-Ostrel-Version"], std::string(version::VERSION));
     EXPECT_EQ(sent["headers"]["Authorization"], "Bearer " + TOKEN);
     EXPECT_EQ(parse_json(sent["body"].get<std::string>()), (Json{{"device_id", "another-device"}}));
-    EXPECT_EQ(claim_device(sim.url(), TOKEN, "", ""), "error");  // the relay wants a device
+    EXPECT_EQ(claim_device(sim.url(), {TOKEN, "", ""}), "error");  // the relay wants a device
 }
 
 TEST_F(RelayApi, ClaimWithJwtSendsTheJwt) {
     std::string jwt = exchange_magic_for_jwt(sim.url(), RelaySim::MAGIC);
-    EXPECT_EQ(claim_device(sim.url(), TOKEN, DEVICE, jwt), "ok");
+    EXPECT_EQ(claim_device(sim.url(), {TOKEN, DEVICE, jwt}), "ok");
     EXPECT_EQ(last_request("/api/claim")["headers"]["Authorization"], "Bearer " + jwt);
 }
 
 TEST_F(RelayApi, FetchMe) {
-    auto me = fetch_me(sim.url(), TOKEN, DEVICE, "");
+    auto me = fetch_me(sim.url(), {TOKEN, DEVICE, ""});
     ASSERT_TRUE(me);
     EXPECT_EQ((*me)["name"], "Mesa Demo");
     EXPECT_EQ(sim.requests("/api/me").size(), 1u);
 
     sim.clear_requests();
     sim.set_faults({{"me_401_with_device", true}});
-    me = fetch_me(sim.url(), TOKEN, DEVICE, "");
+    me = fetch_me(sim.url(), {TOKEN, DEVICE, ""});
     ASSERT_TRUE(me);
     auto sent = sim.requests("/api/me");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["headers"]["X-Device-Id"], DEVICE);
-    EXPECT_EQ(sent[0]["headers"]["X-Ostrel-Version"], "2.1.14");
+    EXPECT_EQ(sent[0]["headers"]["X-Ostrel-Version"], std::string(version::VERSION));
     EXPECT_FALSE(sent[1]["headers"].contains("X-Device-Id"));
     EXPECT_FALSE(sent[1]["headers"].contains("X-Ostrel-Version"));
     EXPECT_EQ(sent[1]["headers"]["Authorization"], "Bearer " + TOKEN);
 
     sim.clear_requests();
-    EXPECT_FALSE(fetch_me(sim.url(), "wrong", "", ""));  // 401 without a device: no second try
+    EXPECT_FALSE(fetch_me(sim.url(), {"wrong", "", ""}));  // 401 without a device: no second try
     EXPECT_EQ(sim.requests("/api/me").size(), 1u);
     EXPECT_FALSE(sim.requests("/api/me")[0]["headers"].contains("X-Device-Id"));
 
     sim.set_faults({{"not_json", {"/api/me"}}});
-    EXPECT_FALSE(fetch_me(sim.url(), TOKEN, DEVICE, ""));
+    EXPECT_FALSE(fetch_me(sim.url(), {TOKEN, DEVICE, ""}));
     EXPECT_TRUE(log.has("DEBUG   | ostrel.client.feed | fetch_me falhou"));
-    EXPECT_FALSE(fetch_me(unused_url(), TOKEN, DEVICE, ""));
+    EXPECT_FALSE(fetch_me(unused_url(), {TOKEN, DEVICE, ""}));
 }
 
 TEST_F(RelayApi, FetchArticle) {
     Json item = sim.push_news(Json{{"hash", "art-1"}, {"manchete", "Teste"}, {"corpo", "Texto completo."},
                                    {"corpo_en", "Full text."}, {"corpo_es", "   "}});
-    EXPECT_EQ(fetch_article(sim.url(), "art-1", TOKEN, DEVICE, ""), "Texto completo.");
+    EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "Texto completo.");
     i18n::set_language("en");
-    EXPECT_EQ(fetch_article(sim.url(), "art-1", TOKEN, DEVICE, ""), "Full text.");
+    EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "Full text.");
     i18n::set_language("es");
-    EXPECT_EQ(fetch_article(sim.url(), "art-1", TOKEN, DEVICE, ""), "Texto completo.");
+    EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "Texto completo.");
     i18n::set_language("pt");
 
     sim.push_news(Json{{"hash", "no-text"}, {"manchete", "Sem corpo"}});
-    EXPECT_EQ(fetch_article(sim.url(), "no-text", TOKEN, "", ""), "");
+    EXPECT_EQ(fetch_article(sim.url(), "no-text", {TOKEN, "", ""}), "");
     EXPECT_FALSE(last_request("/api/news/no-text")["headers"].contains("X-Device-Id"));
     sim.set_faults({{"empty_reply", {"/api/news/{hash}"}}});
-    EXPECT_EQ(fetch_article(sim.url(), "art-1", TOKEN, DEVICE, ""), "");
+    EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "");
     sim.clear_faults();
-    EXPECT_EQ(fetch_article(sim.url(), "missing", TOKEN, DEVICE, ""), std::nullopt);  // 404
+    EXPECT_EQ(fetch_article(sim.url(), "missing", {TOKEN, DEVICE, ""}), std::nullopt);  // 404
     EXPECT_FALSE(log.has("fetch_article"));
 
     sim.clear_requests();
-    EXPECT_EQ(fetch_article(sim.url(), "", TOKEN, DEVICE, ""), std::nullopt);
-    EXPECT_EQ(fetch_article("", "art-1", TOKEN, DEVICE, ""), std::nullopt);
+    EXPECT_EQ(fetch_article(sim.url(), "", {TOKEN, DEVICE, ""}), std::nullopt);
+    EXPECT_EQ(fetch_article("", "art-1", {TOKEN, DEVICE, ""}), std::nullopt);
     EXPECT_TRUE(sim.requests().empty());
 
     sim.set_faults({{"not_json", {"/api/news/{hash}"}}});
-    EXPECT_EQ(fetch_article(sim.url(), "art-1", TOKEN, DEVICE, ""), std::nullopt);
+    EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), std::nullopt);
     EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | fetch_article falhou (rede)"));
 }
 
 TEST_F(RelayApi, ArticleHashStaysOnePathSegment) {
     sim.push_news(Json{{"hash", "a/b?c"}, {"corpo", "ok"}});
-    EXPECT_EQ(fetch_article(sim.url(), "a/b?c", TOKEN, DEVICE, ""), "ok");
+    EXPECT_EQ(fetch_article(sim.url(), "a/b?c", {TOKEN, DEVICE, ""}), "ok");
 }
 
 TEST_F(RelayApi, Telemetry) {
-    report_telemetry(sim.url(), "share", "h1", TOKEN, DEVICE, "");
+    report_telemetry(sim.url(), "share", "h1", {TOKEN, DEVICE, ""});
     Json sent = last_request("/api/telemetry");
     EXPECT_EQ(sent["method"], "POST");
     EXPECT_EQ(parse_json(sent["body"].get<std::string>()), (Json{{"event", "share"}, {"detail", "h1"}}));
     EXPECT_EQ(sent["headers"]["X-Device-Id"], DEVICE);
 
     sim.clear_requests();
-    report_telemetry(sim.url(), "share", "h1", "", DEVICE, "");
-    report_telemetry(sim.url(), "", "h1", TOKEN, DEVICE, "");
-    report_telemetry("", "share", "h1", TOKEN, DEVICE, "");
+    report_telemetry(sim.url(), "share", "h1", {"", DEVICE, ""});
+    report_telemetry(sim.url(), "", "h1", {TOKEN, DEVICE, ""});
+    report_telemetry("", "share", "h1", {TOKEN, DEVICE, ""});
     EXPECT_TRUE(sim.requests().empty());
 
-    report_telemetry(unused_url(), "share", "h1", TOKEN, DEVICE, "");
+    report_telemetry(unused_url(), "share", "h1", {TOKEN, DEVICE, ""});
     EXPECT_TRUE(log.has("DEBUG   | ostrel.client.feed | report_telemetry falhou (best-effort)"));
 }
 
 TEST_F(RelayApi, Search) {
     sim.push_news(Json{{"manchete", "Petrobras anuncia dividendos"}, {"ativos", "PETR4"}});
-    auto reply = search_news(sim.url(), "petrobras & \"anuncia\"", TOKEN, DEVICE, "");
+    auto reply = search_news(sim.url(), "petrobras & \"anuncia\"", {TOKEN, DEVICE, ""});
     ASSERT_TRUE(reply);
     EXPECT_TRUE((*reply)["items"].is_array());
     EXPECT_EQ((*reply)["query"], "petrobras & \"anuncia\"");
@@ -264,16 +265,16 @@ TEST_F(RelayApi, Search) {
     EXPECT_EQ(sent["query"]["q"], "petrobras & \"anuncia\"");
     EXPECT_EQ(sent["query"]["limit"], "200");
 
-    reply = search_news(sim.url(), "ativo:PETR4", TOKEN, DEVICE, "", 5);
+    reply = search_news(sim.url(), "ativo:PETR4", {TOKEN, DEVICE, ""}, 5);
     ASSERT_TRUE(reply);
     EXPECT_GE((*reply)["count"].get<int>(), 1);
 
-    EXPECT_FALSE(search_news("", "x", TOKEN, DEVICE, ""));
+    EXPECT_FALSE(search_news("", "x", {TOKEN, DEVICE, ""}));
     sim.set_faults({{"status", {{"/api/search", 500}}}});
-    EXPECT_FALSE(search_news(sim.url(), "x", TOKEN, DEVICE, ""));
+    EXPECT_FALSE(search_news(sim.url(), "x", {TOKEN, DEVICE, ""}));
     EXPECT_FALSE(log.has("search_news"));
     sim.set_faults({{"status", Json::object()}, {"wrong_shape", {"/api/search"}}});
-    EXPECT_FALSE(search_news(sim.url(), "x", TOKEN, DEVICE, ""));
+    EXPECT_FALSE(search_news(sim.url(), "x", {TOKEN, DEVICE, ""}));
     EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | search_news falhou (rede)"));
 }
 
@@ -318,7 +319,7 @@ TEST(Wire, BaseWithTrailingSlashKeepsItInThePath) {
 TEST_F(RelayApi, SlowReplyPastTheReadLimitIsAFailure) {
     // The read limit of /api/me is 5 s; the relay holds its reply for 7 s.
     sim.set_faults({{"delay_ms", 7000}});
-    EXPECT_FALSE(fetch_me(sim.url(), TOKEN, DEVICE, ""));
+    EXPECT_FALSE(fetch_me(sim.url(), {TOKEN, DEVICE, ""}));
     EXPECT_TRUE(log.has("fetch_me falhou"));
 }
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/app.h"
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "i18n/i18n.h"
 #include "relay/signin.h"
 #include "support/relay_sim.h"

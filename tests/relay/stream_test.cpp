@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "banners/version.h"
 #include "log_capture.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"
@@ -158,7 +159,7 @@ TEST_F(StreamThread, BootItemsOldestFirstThenBootDoneThenGapFromTheNewestTs) {
     auto stream_request = sim.requests("/api/stream")[0];
     EXPECT_EQ(stream_request["headers"]["Authorization"], std::string("Bearer ") + RelaySim::TOKEN);
     EXPECT_EQ(stream_request["headers"]["X-Device-Id"], "dev-1");
-    EXPECT_EQ(stream_request["headers"]["X-Ostrel-Version"], "2.1.14");
+    EXPECT_EQ(stream_request["headers"]["X-Ostrel-Version"], std::string(version::VERSION));
     EXPECT_FALSE(stream_request["headers"].contains("Last-Event-ID"));
 }
 

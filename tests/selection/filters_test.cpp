@@ -80,9 +80,9 @@ TEST(ParseTest, TypedPhraseMarkerStandsForNothing) {
 }
 
 TEST(TermMatcherTest, EmptyTermGivesNone) {
-    EXPECT_FALSE(_term_matcher(""));
-    EXPECT_FALSE(_term_matcher(" \t\u3000"));
-    EXPECT_TRUE(_term_matcher(" a "));
+    EXPECT_FALSE(TermMatcher::from_term(""));
+    EXPECT_FALSE(TermMatcher::from_term(" \t\u3000"));
+    EXPECT_TRUE(TermMatcher::from_term(" a "));
 }
 
 struct TermCase {
@@ -94,7 +94,7 @@ struct TermCase {
 class TermMatchTest : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(TermMatchTest, TestsTheHaystack) {
-    auto matcher = _term_matcher(GetParam().term);
+    auto matcher = TermMatcher::from_term(GetParam().term);
     ASSERT_TRUE(matcher);
     EXPECT_EQ(matcher->matches(GetParam().haystack), GetParam().found)
         << GetParam().term << " in " << GetParam().haystack;

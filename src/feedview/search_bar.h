@@ -1,0 +1,28 @@
+#pragma once
+// The search bar under the strips: the query entry, the search button and, below them,
+// the help line shown while the entry has the focus. App::wire_search_bar connects it.
+#include <QWidget>
+
+#include "app/themes.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ostrel::feedview {
+
+class SearchBar : public QWidget {
+public:
+    explicit SearchBar(QWidget* parent);
+
+    void apply_colors(const themes::Palette& c);
+    void relabel();
+
+    QFrame* bar = nullptr;
+    QLineEdit* entry = nullptr;
+    QPushButton* button = nullptr;
+    QLabel* help = nullptr;
+};
+
+}  // namespace ostrel::feedview
