@@ -82,7 +82,8 @@ public:
     using EventHandler = std::function<void(const feed::FeedEvent&)>;
     void on_event(const std::string& type, EventHandler handler);
     void _poll_queue();
-    void _poll_once();  // one pass of the pump, without re-arming
+    // One pass of the pump, without re-arming, ending after `budget`; true when events remain.
+    bool _poll_once(std::chrono::milliseconds budget = std::chrono::milliseconds::max());
     void _render_feed_status(const feed::FeedEvent& event);
     void _set_conn_status(const std::string& msg, const std::string& kind);
 
@@ -296,6 +297,7 @@ private:
     std::shared_ptr<EventQueue> queue_;
     std::shared_ptr<Credentials> creds_;
     std::shared_ptr<ui::Link> link_;
+    std::shared_ptr<feed::StreamSlot> stream_ = std::make_shared<feed::StreamSlot>();  // one stream at a time
     std::unordered_map<std::string, EventHandler> handlers_;
     FeedState feed_;
     Selection selection_;

@@ -14,6 +14,7 @@
 #include "util/daemon.h"
 #include "util/iso_time.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -46,9 +47,9 @@ void start_account_worker(std::shared_ptr<config::Store> conf, std::shared_ptr<u
     });
 }
 
-void start_stream(const std::shared_ptr<EventQueue>& queue, const std::string& relay,
+void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& queue, const std::string& relay,
                   const Credentials::Values& creds, const feed::StreamOptions& options) {
-    feed::start(
+    slot.start(
         relay, creds.token, creds.device_id, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
         [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); },
         creds.jwt, options);
@@ -63,7 +64,7 @@ std::string App::_resolve_jwt(const std::string& relay, const std::string& token
 }
 
 void App::sign_in_at_start() {
-    std::string token(trim(field_text(conf_->snapshot(), "token")));
+    std::string token(unicode::trim(field_text(conf_->snapshot(), "token")));
     if (token.empty()) {
         token = _ask_token();
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
@@ -83,7 +84,7 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
     // The worker keeps only shared state; UI work goes back through the link.
     auto refresh = [this] { _refresh_token_label(); };
     spawn_daemon("claim", [this, conf = conf_, creds = creds_, link = link_, queue = queue_,
-                           stream = timing_.stream, refresh, token, device_id] {
+                           slot = stream_, stream = timing_.stream, refresh, token, device_id] {
         const std::string relay = relay_host_of(*conf);
         const Credentials::Values signed_in{token, feed::resolve_jwt(*conf, relay, token), device_id};
         creds->set(signed_in);
@@ -97,7 +98,7 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
             link->post([this] { _on_token_expired(); });
         } else {
             start_account_worker(conf, link, refresh, signed_in);
-            start_stream(queue, relay, signed_in, stream);
+            start_stream(*slot, queue, relay, signed_in, stream);
         }
     });
 }
@@ -107,7 +108,7 @@ void App::_fetch_me_async(const std::string& token, const std::string& device_id
 }
 
 void App::_start_feed(const std::string& token, const std::string& device_id, const std::string& jwt) {
-    start_stream(queue_, relay_host_of(*conf_), {token, jwt, device_id}, timing_.stream);
+    start_stream(*stream_, queue_, relay_host_of(*conf_), {token, jwt, device_id}, timing_.stream);
 }
 
 void App::_refresh_token_label() {
@@ -139,7 +140,7 @@ void App::_on_token_expired() {
     _set_conn_status(i18n::t("status.token_expired"), "expired");
     w_.lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
     const std::string answer = ask_text(root_, "dlg.token_expired_title", "dlg.token_expired_prompt");
-    if (trim(answer).empty()) return;
+    if (unicode::trim(answer).empty()) return;
     const std::string token = _extract_token(answer);
     conf_->change([&](config::Config& c) {
         c["token"] = token;
