@@ -15,6 +15,7 @@
 #include "selection/filters.h"
 #include "storage/applog.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -107,7 +108,7 @@ void App::_insert_news(const feed::NewsItem& item, bool silent) {
     const std::string headline = i18n::pick_field(item, "manchete");
     const std::string summary = i18n::pick_field(item, "resumo");
     const std::string source = field_text(item, "fonte");
-    const std::string link(trim(field_text(item, "link")));
+    const std::string link(unicode::trim(field_text(item, "link")));
     const std::string hash = feed::news_hash_trimmed(item);
     const std::string meta = feedview::meta_text(
         _sent_label(sentiment), impact, _fmt_ts_local(feedview::member(item, "ts"), feed_view_.local_offset));

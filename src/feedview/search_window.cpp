@@ -17,6 +17,7 @@
 #include "relay/relay_api.h"
 #include "util/daemon.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -219,8 +220,8 @@ void App::_insert_search_item(feedview::TaggedTextView& view, const feed::NewsIt
     const std::string headline = i18n::pick_field(record, "manchete");
     const std::string summary = i18n::pick_field(record, "resumo");
     const std::string analysis = i18n::pick_field(record, "analise");
-    const std::string link(trim(field_text(record, "link")));
-    const std::string hash(trim(field_text(record, "hash")));
+    const std::string link(unicode::trim(field_text(record, "link")));
+    const std::string hash(unicode::trim(field_text(record, "hash")));
     const QStringList body{QStringLiteral("body")};
     const QColor link_fg(view.property("ostrel_link_fg").toString());
 
