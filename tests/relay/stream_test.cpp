@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "log_capture.h"
+#include "relay/http.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"
 
@@ -181,6 +182,19 @@ TEST_F(StreamThread, NewestBootItemWithoutTsIsABootFailure) {
     EXPECT_EQ(recorder->events_of("boot_done").size(), 1u);
     EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | boot /api/news falhou — seguindo para o stream"));
     EXPECT_EQ(paths_with_since(sim), (std::vector<std::string>{"/api/news?limit", "/api/stream"}));
+}
+
+// A reply body longer than the cap is refused whole; the log says what was dropped.
+TEST_F(StreamThread, BootReplyOverTheBodyCapIsABootFailure) {
+    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet"}};
+    for (const char* hash : {"a", "b", "c"}) {
+        sim.push_news(Json{{"hash", hash}, {"manchete", std::string(http::MAX_REPLY_BYTES / 3, 'x')}});
+    }
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(recorder->events().empty());
+    EXPECT_TRUE(log.has("boot /api/news falhou"));
+    EXPECT_TRUE(log.has("resposta acima de 8388608 bytes descartada"));
 }
 
 TEST_F(StreamThread, BootErrorStatusIsIgnoredQuietly) {
