@@ -5,11 +5,17 @@
 #include "app/entry.h"
 #include "app/exit.h"
 #include "app/widgets.h"
+#include "relay/http.h"
 #include "storage/applog.h"
 #include "update/singleton.h"
 
 int main(int argc, char** argv) {
+    const bool http_ready = ostrel::http::global_init();  // before any thread
     ostrel::applog::setup();
+    if (!http_ready) {
+        ostrel::applog::get("ostrel.client")->critical("curl_global_init falhou");
+        ostrel::end_process(1);
+    }
     QApplication qt(argc, argv);
     ostrel::ui::install_font_fallbacks();
     const int status = ostrel::run_entry([] {

@@ -57,7 +57,8 @@ public:
     using EventHandler = std::function<void(const feed::FeedEvent&)>;
     void on_event(feed::EventKind kind, EventHandler handler);
     void _poll_queue();
-    void _poll_once();  // one pass of the pump, without re-arming
+    // One pass of the pump, without re-arming, ending after `budget`; true when events remain.
+    bool _poll_once(std::chrono::milliseconds budget = std::chrono::milliseconds::max());
     void _render_feed_status(const feed::FeedEvent& event);
     void _set_conn_status(const std::string& msg, const std::string& kind);
 
@@ -173,6 +174,7 @@ private:
     std::shared_ptr<EventQueue> queue_;
     std::shared_ptr<feed::SharedCredentials> creds_;
     ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
+    std::shared_ptr<feed::StreamSlot> stream_ = std::make_shared<feed::StreamSlot>();  // one stream at a time
     std::unordered_map<std::string, EventHandler> handlers_;
 
     // One member per feature.

@@ -1,5 +1,7 @@
 // The event pump: drains the queue every 200 ms on the UI thread and routes each
 // event; the news path (de-duplication, threshold, gates, journal); status rendering.
+#include <chrono>
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -14,18 +16,31 @@
 
 namespace ostrel {
 
+namespace {
+
+// A pass ends after this long so a burst never freezes the window; the next one
+// starts at once.
+constexpr auto PUMP_PASS_BUDGET = std::chrono::milliseconds(30);
+
+}  // namespace
+
 void App::_poll_queue() {
     // An error in one event abandons the rest of the pass (logged by the guard); the
     // events still queued wait for the next pass, which is always armed.
-    ui::guard([this] { _poll_once(); });
-    ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
+    bool more = false;
+    ui::guard([this, &more] { more = _poll_once(PUMP_PASS_BUDGET); });
+    ui::post(this, [this] { _poll_queue(); }, more ? 0 : timing_.poll_ms);
 }
 
-void App::_poll_once() {
+bool App::_poll_once(std::chrono::milliseconds budget) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
     while (auto event = queue_->try_take()) {
         auto handler = handlers_.find(event->type);
         if (handler != handlers_.end()) handler->second(*event);  // unknown kinds are ignored
+        if (duration_cast<milliseconds>(steady_clock::now() - start) >= budget) return queue_->size() > 0;
     }
+    return false;
 }
 
 void App::on_event(feed::EventKind kind, EventHandler handler) {
@@ -51,9 +66,8 @@ int App::impact_threshold() const {
 }
 
 void App::news_path(const feed::FeedEvent& event) {
-    static const Json empty_record = Json::object();
-    const feed::NewsItem& item = event.data.is_null() ? empty_record : event.data;
-    if (!item.is_object()) return;  // a data line whose JSON is not a record
+    const feed::NewsItem& item = event.data;
+    if (!item.is_object()) return;  // a data line whose JSON is not a record (null too)
     if (!feed_.remember_hash(feed::news_hash(item))) return;
     const bool silent = event.is(feed::events::NEWS_BOOT);
     if (_topic_allows(item) && feed::impact_of(item) >= impact_threshold() &&
@@ -68,7 +82,7 @@ void App::_render_feed_status(const feed::FeedEvent& event) {
         const auto& msg = *event.msg;
         _set_conn_status(i18n::t_json(msg.key, msg.vars), msg.key == "status.connected" ? "connected" : "");
     } else {
-        _set_conn_status(text_of(event.data), "");
+        _set_conn_status("", "");  // a status without a message shows nothing
     }
 }
 

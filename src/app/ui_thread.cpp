@@ -34,6 +34,10 @@ void post(QObject* context, std::function<void()> fn, int delay_ms) {
         QMetaObject::invokeMethod(context, run, Qt::QueuedConnection);
         return;
     }
+    if (QThread::currentThread() == context->thread()) {
+        QTimer::singleShot(delay_ms, context, run);
+        return;
+    }
     // Timers belong to the UI thread: hop there first when called from a worker.
     QMetaObject::invokeMethod(
         context, [context, delay_ms, run] { QTimer::singleShot(delay_ms, context, run); },

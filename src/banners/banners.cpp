@@ -42,7 +42,7 @@ std::optional<HolidayBannerState> holiday_banner_state(const Json& events, std::
     for (const auto& event : events) {
         if (event_date(event) == today_iso) return holiday_state("today", std::string(today_iso), events, 0);
     }
-    if (!iso_time::parse_date(today_iso)) return std::nullopt;
+    // An unreadable today makes the reply unusable only once a date is compared with it.
     std::optional<long> nearest;
     std::string nearest_date;
     for (const auto& event : events) {

@@ -92,7 +92,7 @@ std::string link_display_text(std::string_view link) {
 }
 
 bool is_web_link(std::string_view link) {
-    const std::string head = ascii_lower(link.substr(0, 8));
+    const std::string head = unicode::to_lower(link.substr(0, 8));
     return starts_with(head, "http://") || starts_with(head, "https://");
 }
 

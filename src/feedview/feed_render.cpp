@@ -16,6 +16,7 @@
 #include "selection/filters.h"
 #include "storage/applog.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -87,7 +88,7 @@ void App::_insert_news(const feed::NewsItem& item, bool silent) {
         .analysis = {},
         .tickers = tickers::item_tickers(item),
         .source = field_text(item, "fonte"),
-        .link = std::string(trim(field_text(item, "link"))),
+        .link = std::string(unicode::trim(field_text(item, "link"))),
     };
     const feedview::ItemOwnTags own{[n](int i) { return QStringLiteral("ativo_%1_%2").arg(n).arg(i); },
                                     tag_name("link_", n)};

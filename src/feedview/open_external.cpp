@@ -5,6 +5,7 @@
 #include "app/ui_thread.h"
 #include "storage/applog.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -18,7 +19,7 @@ OpenHook& hook() {
 }  // namespace
 
 QUrl openable_url(const std::string& address) {
-    const std::string_view text = trim(address);
+    const std::string_view text = unicode::trim(address);
     if (text.empty()) return {};
     const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::TolerantMode);
     if (!url.isValid()) return {};

@@ -19,6 +19,7 @@
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -79,7 +80,7 @@ void App::_show_search_help(bool show) {
 }
 
 void App::_run_search() {
-    const std::string q(trim(ui::ss(window_->search_bar->entry->text())));
+    const std::string q(unicode::trim(ui::ss(window_->search_bar->entry->text())));
     ++search_.help_generation;
     window_->search_bar->help->hide();
     _open_search_window();
@@ -165,11 +166,11 @@ void App::_insert_search_item(feedview::TaggedTextView& view, const feed::NewsIt
         .analysis = i18n::pick_field(record, "analise"),
         .tickers = tickers::item_tickers(record),
         .source = field_text(record, "fonte"),
-        .link = std::string(trim(field_text(record, "link"))),
+        .link = std::string(unicode::trim(field_text(record, "link"))),
     };
     const feedview::ItemOwnTags own{[i](int k) { return QStringLiteral("sativo_%1_%2").arg(i).arg(k); },
                                     QStringLiteral("slink_%1").arg(i)};
-    const std::string hash(trim(field_text(record, "hash")));
+    const std::string hash(unicode::trim(field_text(record, "hash")));
     const QColor link_fg = search_.win->link_fg();
 
     auto edit = view.edit();

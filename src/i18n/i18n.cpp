@@ -9,6 +9,7 @@
 
 #include "i18n/catalogue.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel::i18n {
 
@@ -131,7 +132,7 @@ std::string pick_field(const Json& item, std::string_view base) {
         auto it = item.find(std::string(base) + "_" + lang);
         if (it != item.end() && !it->is_null()) {
             std::string text = text_of(*it);
-            if (!trim(text).empty()) return text;
+            if (!unicode::trim(text).empty()) return text;
         }
     }
     auto it = item.find(base);
@@ -141,7 +142,7 @@ std::string pick_field(const Json& item, std::string_view base) {
 
 std::string detect_language_from(const std::vector<std::string>& candidates) {
     for (const auto& candidate : candidates) {
-        std::string value = ascii_lower(trim(candidate));
+        std::string value = unicode::to_lower(unicode::trim(candidate));
         for (char& c : value) {
             if (c == '-') c = '_';
         }
@@ -158,10 +159,12 @@ std::string detect_os_language() {
         const char* value = std::getenv(var);
         if (value != nullptr && *value != '\0') candidates.emplace_back(value);
     }
+#ifdef LC_MESSAGES  // POSIX; the Windows C runtime has no such category
     if (const char* current = std::setlocale(LC_MESSAGES, nullptr)) {
         std::string part = language_part(current);
         if (!part.empty()) candidates.push_back(part);
     }
+#endif
     try {
         std::string part = language_part(std::locale("").name());
         if (!part.empty()) candidates.push_back(part);

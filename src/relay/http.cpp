@@ -4,17 +4,16 @@
 
 #include "relay/json_fast.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace ostrel::http {
 
 namespace {
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+void require_global_init() {
+    if (!global_init()) throw NetworkError("error", "curl_global_init falhou");
 }
 
 // A header value never carries a line break into the request.
@@ -41,9 +40,38 @@ struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The read limit: the time since the last byte of the reply (or since the connection
+// was made), checked from libcurl's progress callback, which runs at least about once a
+// second while the transfer is quiet. libcurl's own low-speed check averages over a
+// window instead, and drops a stream whose keep-alives are a few bytes.
+struct Watch {
+    const std::atomic<bool>* stop = nullptr;
+    Clock::duration limit{};
+    Clock::time_point last_byte = Clock::now();
+    bool silent = false;  // the limit passed
+
+    void touch() { last_byte = Clock::now(); }
+};
+
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* stop = static_cast<const std::atomic<bool>*>(user);
-    return stop != nullptr && stop->load() ? 1 : 0;
+    auto* watch = static_cast<Watch*>(user);
+    if (watch->stop != nullptr && watch->stop->load()) return 1;
+    if (Clock::now() - watch->last_byte <= watch->limit) return 0;
+    watch->silent = true;
+    return 1;
+}
+
+// A connection made (or reused) for the request: its wait for the reply starts now.
+int on_connected(void* user, char*, char*, int, int) {
+    static_cast<Watch*>(user)->touch();
+    return CURL_PREREQFUNC_OK;
+}
+
+size_t touch_on_header(char*, size_t size, size_t count, void* user) {
+    static_cast<Watch*>(user)->touch();
+    return size * count;
 }
 
 std::string kind_of(CURLcode code) {
@@ -80,12 +108,16 @@ public:
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connect_limit_s);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.read_limit_s);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
+        watch_.stop = request.stop;
+        watch_.limit = std::chrono::seconds(request.read_limit_s);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.stop);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch_);
+        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_connected);
+        curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch_);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &touch_on_header);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &watch_);
 
         append("Expect:");  // no 100-continue round trip for JSON bodies
         for (const auto& [name, value] : request.headers) append(header_line(name, value));
@@ -105,6 +137,8 @@ public:
     }
 
     CURL* handle() const { return handle_.get(); }
+    // Called for every byte of the reply, headers included.
+    void touch() { watch_.touch(); }
 
     long status() const {
         long code = 0;
@@ -113,6 +147,9 @@ public:
     }
 
     [[noreturn]] void fail(CURLcode code) const {
+        if (watch_.silent) {
+            throw NetworkError("timeout", "nenhum byte em " + std::to_string(limit_s()) + " s");
+        }
         std::string detail = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
         throw NetworkError(kind_of(code), detail);
     }
@@ -125,21 +162,41 @@ private:
         headers_.reset(list);
     }
 
+    long limit_s() const {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(watch_.limit).count());
+    }
+
     std::unique_ptr<CURL, EasyDeleter> handle_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;
+    Watch watch_;
     std::string url_;
     std::string body_;
     char error_[CURL_ERROR_SIZE] = {};
 };
 
+// A reply body read into memory, up to a cap.
+struct Body {
+    Call* call = nullptr;
+    std::string bytes;
+    size_t cap = 0;
+    bool over = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(user);
+    size_t length = size * count;
+    body->call->touch();
+    if (length > body->cap - body->bytes.size()) {
+        body->over = true;
+        return 0;
+    }
+    body->bytes.append(data, length);
+    return length;
 }
 
 struct StreamState {
     const StreamCallbacks* callbacks = nullptr;
-    const Call* call = nullptr;
+    Call* call = nullptr;
     bool opened = false;
     bool declined = false;
     bool location = false;  // the reply being read names a redirect target
@@ -175,6 +232,7 @@ bool is_location(std::string_view line) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     size_t length = size * count;
+    state->call->touch();
     std::string_view line(data, length);
     if (is_location(line)) state->location = true;
     if (line != "\r\n" && line != "\n") return length;
@@ -193,6 +251,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t forward(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     size_t length = size * count;
+    state->call->touch();
     try {
         if (!state->opened && !state->open()) return 0;
         if (state->callbacks->on_bytes) state->callbacks->on_bytes(std::string_view(data, length));
@@ -204,6 +263,11 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+bool global_init() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
 
 std::string url_encode(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -237,15 +301,18 @@ std::string with_query(const std::string& url, const Query& query) {
 }
 
 Response perform(const Request& request) {
-    global_init();
+    require_global_init();
     Call call(request);
-    Response response;
+    Body body{&call, {}, request.max_body_bytes};
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(call.handle());
+    if (body.over) {
+        throw NetworkError("too_large", "resposta acima de " + std::to_string(request.max_body_bytes) +
+                                            " bytes descartada");
+    }
     if (code != CURLE_OK) call.fail(code);
-    response.status = call.status();
-    return response;
+    return Response{call.status(), std::move(body.bytes)};
 }
 
 Json parse_body(const Response& response) {
@@ -255,7 +322,7 @@ Json parse_body(const Response& response) {
 }
 
 long stream(const Request& request, const StreamCallbacks& callbacks) {
-    global_init();
+    require_global_init();
     Call call(request);
     StreamState state;
     state.callbacks = &callbacks;

@@ -16,6 +16,9 @@
 
 namespace ostrel::http {
 
+// The largest reply body perform() reads into memory (JSON replies are far smaller).
+inline constexpr size_t MAX_REPLY_BYTES = 8u << 20;
+
 using Headers = std::vector<std::pair<std::string, std::string>>;
 using Query = std::vector<std::pair<std::string, std::string>>;
 
@@ -26,7 +29,8 @@ struct Request {
     Headers headers;               // sent as given; an empty value is sent empty
     std::optional<Json> json_body;  // sent with the JSON content type
     long connect_limit_s = 10;
-    long read_limit_s = 10;
+    long read_limit_s = 10;        // seconds since the last byte received
+    size_t max_body_bytes = MAX_REPLY_BYTES;  // perform(): a longer reply is a NetworkError
     const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
 };
 
@@ -54,6 +58,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Initialises libcurl once; `main` calls it before any thread starts. The first call's
+// result is kept: false means no request can be made. Requests call it too.
+bool global_init();
+
 // Percent-encodes every byte outside the unreserved set (RFC 3986).
 std::string url_encode(std::string_view text);
 
@@ -61,7 +69,8 @@ std::string url_encode(std::string_view text);
 std::string with_query(const std::string& url, const Query& query);
 
 // Performs the request and returns the final reply, whatever its status.
-// Throws NetworkError when no complete reply arrives.
+// Throws NetworkError when no complete reply arrives, and ("too_large") when the body
+// passes the request's `max_body_bytes`.
 Response perform(const Request& request);
 
 // The body of `response` parsed as JSON; throws ProtocolError when it is not JSON.

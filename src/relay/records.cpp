@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel::feed {
 
@@ -13,11 +14,11 @@ std::string news_hash(const NewsItem& item) {
 }
 
 std::string news_hash_trimmed(const NewsItem& item) {
-    return std::string(trim(news_hash(item)));
+    return std::string(unicode::trim(news_hash(item)));
 }
 
 std::string sentiment_of(const NewsItem& item) {
-    std::string word = ascii_lower(field_text(item, "sentimento"));
+    std::string word = unicode::to_lower(field_text(item, "sentimento"));
     if (word == "negativo" || word == "positivo") return word;
     return "neutro";
 }
@@ -66,7 +67,7 @@ std::vector<std::string> tags_of(const NewsItem& item) {
         std::string_view rest = it->get_ref<const std::string&>();
         while (true) {
             size_t comma = rest.find(',');
-            std::string_view id = trim(rest.substr(0, comma));
+            std::string_view id = unicode::trim(rest.substr(0, comma));
             if (!id.empty()) tags.emplace_back(id);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);

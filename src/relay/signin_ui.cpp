@@ -15,6 +15,7 @@
 #include "storage/applog.h"
 #include "util/iso_time.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace ostrel {
 
@@ -49,9 +50,9 @@ struct ClaimResult {
     feed::Credentials creds;
 };
 
-void start_stream(const std::shared_ptr<EventQueue>& queue, const std::string& relay,
+void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& queue, const std::string& relay,
                   const feed::Credentials& creds, const feed::StreamOptions& options) {
-    feed::start(
+    slot.start(
         relay, creds.token, creds.device_id, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
         [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); },
         creds.jwt, options);
@@ -66,7 +67,7 @@ std::string App::_resolve_jwt(const std::string& relay, const std::string& token
 }
 
 void App::sign_in_at_start() {
-    std::string token(trim(field_text(conf_->snapshot(), "token")));
+    std::string token(unicode::trim(field_text(conf_->snapshot(), "token")));
     if (token.empty()) {
         token = _ask_token();
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
@@ -112,7 +113,7 @@ void App::_fetch_me_async(const feed::Credentials& creds) {
 }
 
 void App::_start_feed(const feed::Credentials& creds) {
-    start_stream(queue_, relay_host_of(*conf_), creds, timing_.stream);
+    start_stream(*stream_, queue_, relay_host_of(*conf_), creds, timing_.stream);
 }
 
 void App::_refresh_token_label() {
@@ -144,7 +145,7 @@ void App::_on_token_expired() {
     _set_conn_status(i18n::t("status.token_expired"), "expired");
     window_->lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
     const std::string answer = ask_text(window_.get(), "dlg.token_expired_title", "dlg.token_expired_prompt");
-    if (trim(answer).empty()) return;
+    if (unicode::trim(answer).empty()) return;
     const std::string token = _extract_token(answer);
     conf_->change([&](config::Config& c) {
         c["token"] = token;

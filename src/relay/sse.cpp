@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "relay/json_fast.h"
+#include "storage/applog.h"
 #include "util/text.h"
 
 namespace ostrel::feed {
@@ -21,7 +22,8 @@ SseParser::SseParser(EventFn on_event, IdFn on_id)
     : on_event_(std::move(on_event)), on_id_(std::move(on_id)) {}
 
 void SseParser::reset() {
-    pending_.clear();
+    std::string().swap(pending_);
+    dropping_ = 0;
     after_cr_ = false;
     event_name_ = "message";
 }
@@ -35,16 +37,21 @@ void SseParser::feed(std::string_view bytes) {
         const char* stop = p;
         while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
         if (stop == end) {
-            pending_.append(p, end);
+            keep(std::string_view(p, static_cast<size_t>(end - p)));
             return;
         }
-        if (pending_.empty()) {
-            take(std::string_view(p, static_cast<size_t>(stop - p)));
+        std::string_view part(p, static_cast<size_t>(stop - p));
+        if (pending_.empty() && dropping_ == 0 && part.size() <= MAX_LINE_BYTES) {
+            take(part);
         } else {
-            pending_.append(p, stop);
-            std::string complete = std::move(pending_);
-            pending_.clear();
-            take(complete);
+            keep(part);
+            if (dropping_ > 0) {
+                drop_overlong();
+            } else {
+                std::string complete = std::move(pending_);
+                pending_.clear();
+                take(complete);
+            }
         }
         if (*stop == '\r') {
             if (stop + 1 == end) {
@@ -57,7 +64,24 @@ void SseParser::feed(std::string_view bytes) {
     }
 }
 
+// Keeps a part of the line in progress, or counts it when the line is too long.
+void SseParser::keep(std::string_view part) {
+    if (dropping_ == 0 && part.size() <= MAX_LINE_BYTES - pending_.size()) {
+        pending_.append(part);
+        return;
+    }
+    dropping_ += pending_.size() + part.size();
+    std::string().swap(pending_);
+}
+
+void SseParser::drop_overlong() {
+    applog::get("ostrel.client.feed")
+        ->warn("linha do stream acima de {} bytes descartada ({} bytes)", MAX_LINE_BYTES, dropping_);
+    dropping_ = 0;
+}
+
 void SseParser::finish() {
+    if (dropping_ > 0) drop_overlong();
     if (!pending_.empty()) {
         std::string last = std::move(pending_);
         pending_.clear();
@@ -66,7 +90,14 @@ void SseParser::finish() {
     after_cr_ = false;
 }
 
-void SseParser::line(std::string_view text) { take(text); }
+void SseParser::line(std::string_view text) {
+    if (text.size() <= MAX_LINE_BYTES) {
+        take(text);
+    } else {
+        dropping_ = text.size();
+        drop_overlong();
+    }
+}
 
 void SseParser::take(std::string_view text) {
     if (text.empty()) return;

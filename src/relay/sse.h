@@ -9,6 +9,8 @@
 // "data: " → one JSON value, an event of the current name (then the name is
 // "message" again; a line that is not JSON is skipped and the name stays); anything
 // else is ignored. Events named "update_ready" are consumed and never handed on.
+// A line longer than MAX_LINE_BYTES is dropped up to its ending without being kept,
+// and the log says how long it was.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@
 #include "relay/records.h"
 
 namespace ostrel::feed {
+
+inline constexpr size_t MAX_LINE_BYTES = 4u << 20;
 
 class SseParser {
 public:
@@ -37,14 +41,20 @@ public:
     void reset();
 
     const std::string& event_name() const { return event_name_; }
+    // Memory held for the line in progress.
+    size_t buffered_bytes() const { return pending_.capacity(); }
 
 private:
     void take(std::string_view text);
+    void keep(std::string_view part);
+    void drop_overlong();
+
 
     EventFn on_event_;
     IdFn on_id_;
     std::string pending_;  // the current line's bytes so far
     bool after_cr_ = false;  // the last byte fed ended a line with CR
+    size_t dropping_ = 0;    // bytes of an overlong line dropped so far (0: none)
     std::string event_name_ = "message";
 };
 

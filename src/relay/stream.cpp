@@ -28,16 +28,19 @@ StatusMessage status(const char* key, Json vars = nullptr) { return StatusMessag
 class StreamThread {
 public:
     StreamThread(std::string relay_host, http::Headers headers, EventCallback on_event,
-                 StatusCallback on_status, StreamOptions options, std::shared_ptr<StreamHandle> handle)
+                 StatusCallback on_status, StreamOptions options, std::shared_ptr<StreamHandle> handle,
+                 std::shared_ptr<StreamHandle> previous)
         : relay_host_(std::move(relay_host)),
           headers_(std::move(headers)),
           on_event_(std::move(on_event)),
           on_status_(std::move(on_status)),
           options_(std::move(options)),
           handle_(std::move(handle)),
+          previous_(std::move(previous)),
           backoff_(options_.backoff_base_s) {}
 
     void run() {
+        if (!wait_for_previous()) return;
         if (!boot()) return;
         on_status_(status("status.connecting"));
         backoff_ = options_.backoff_base_s;
@@ -57,6 +60,22 @@ public:
 private:
     enum class Outcome { ended, reconnect };
 
+    // The thread this one replaces has ended (false: this one was stopped meanwhile).
+    bool wait_for_previous() {
+        if (!previous_) return true;
+        previous_->stop();
+        while (!previous_->wait_finished(std::chrono::milliseconds(200))) {
+            if (handle_->stop_requested()) return false;
+        }
+        previous_.reset();
+        return !handle_->stop_requested();
+    }
+
+    // Nothing is handed on once the thread is asked to end.
+    void emit(FeedEvent event) {
+        if (!handle_->stop_requested()) on_event_(std::move(event));
+    }
+
     http::Request request(const char* path, http::Query query, long read_limit_s) const {
         http::Request r;
         r.url = relay_host_ + path;
@@ -74,14 +93,14 @@ private:
             auto response = http::perform(
                 request("/api/news", {{"limit", std::to_string(BOOT_LIMIT)}}, options_.load_read_limit_s));
             if (response.status == 401) {
-                on_event_(make_event("token_expired"));
+                emit(make_event("token_expired"));
                 return false;
             }
             if (response.status >= 400) return true;
             Json items = http::parse_body(response);
             if (!items.is_array()) throw http::ProtocolError("boot: resposta não é uma lista");
-            for (auto it = items.rbegin(); it != items.rend(); ++it) on_event_(make_event("news_boot", *it));
-            on_event_(make_event("boot_done"));
+            for (auto it = items.rbegin(); it != items.rend(); ++it) emit(make_event("news_boot", *it));
+            emit(make_event("boot_done"));
             if (!items.empty()) last_id_ = newest_ts(items.front());
             applog::get(LOGGER)->info("boot: {} notícias carregadas", items.size());
         } catch (...) {
@@ -123,13 +142,13 @@ private:
             applog::log_exception(LOGGER, spdlog::level::debug, "gap recovery falhou", std::current_exception());
             return;
         }
-        for (auto& item : items) on_event_(make_event("news", std::move(item)));
+        for (auto& item : items) emit(make_event("news", std::move(item)));
         if (!items.empty()) applog::get(LOGGER)->info("gap recovery: {} notícias recuperadas", items.size());
     }
 
     Outcome read_stream() {
         bool refused = false;
-        SseParser parser([this](FeedEvent event) { on_event_(std::move(event)); },
+        SseParser parser([this](FeedEvent event) { emit(std::move(event)); },
                          [this](std::string id) {
                              if (!id.empty()) last_id_ = std::move(id);
                          });
@@ -150,7 +169,7 @@ private:
             long code = http::stream(request("/api/stream", {}, options_.read_limit_s), callbacks);
             if (refused) {
                 applog::get(LOGGER)->warn("stream 401 — token/sessão expirado");
-                on_event_(make_event("token_expired"));
+                emit(make_event("token_expired"));
                 return Outcome::ended;
             }
             if (code < 400) parser.finish();
@@ -175,6 +194,7 @@ private:
     StatusCallback on_status_;
     StreamOptions options_;
     std::shared_ptr<StreamHandle> handle_;
+    std::shared_ptr<StreamHandle> previous_;
     std::optional<std::string> last_id_;
     int backoff_;
 };
@@ -219,13 +239,16 @@ std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::st
     return start(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, StreamOptions{});
 }
 
-std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event,
-                                    StatusCallback on_status, const std::string& jwt, StreamOptions options) {
+namespace {
+
+std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const std::string& token,
+                                     const std::string& device_id, EventCallback on_event,
+                                     StatusCallback on_status, const std::string& jwt, StreamOptions options,
+                                     std::shared_ptr<StreamHandle> previous) {
     auto handle = std::make_shared<StreamHandle>();
     auto thread = std::make_shared<StreamThread>(
         relay_host, relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::always, true),
-        std::move(on_event), std::move(on_status), std::move(options), handle);
+        std::move(on_event), std::move(on_status), std::move(options), handle, std::move(previous));
     spawn_daemon("feed-stream", [thread, handle] {
         struct Finish {
             StreamHandle& h;
@@ -234,6 +257,32 @@ std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::st
         thread->run();
     });
     return handle;
+}
+
+}  // namespace
+
+std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
+                                    const std::string& device_id, EventCallback on_event,
+                                    StatusCallback on_status, const std::string& jwt, StreamOptions options) {
+    return launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt,
+                  std::move(options), nullptr);
+}
+
+StreamSlot::~StreamSlot() { stop(); }
+
+std::shared_ptr<StreamHandle> StreamSlot::start(const std::string& relay_host, const std::string& token,
+                                                const std::string& device_id, EventCallback on_event,
+                                                StatusCallback on_status, const std::string& jwt,
+                                                StreamOptions options) {
+    std::lock_guard lock(mutex_);
+    current_ = launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt,
+                      std::move(options), current_);
+    return current_;
+}
+
+void StreamSlot::stop() {
+    std::lock_guard lock(mutex_);
+    if (current_) current_->stop();
 }
 
 }  // namespace ostrel::feed

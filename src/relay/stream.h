@@ -22,7 +22,7 @@ namespace ostrel::feed {
 inline constexpr int BOOT_LIMIT = 50;
 inline constexpr int BACKOFF_BASE = 2;           // seconds
 inline constexpr int BACKOFF_CAP = 60;           // seconds
-inline constexpr int STREAM_READ_TIMEOUT = 30;   // seconds without a byte on the open stream
+inline constexpr int STREAM_READ_TIMEOUT = 30;   // seconds since the last byte on the open stream
 inline constexpr int CONNECT_LIMIT = 10;         // seconds, boot, gap and stream
 inline constexpr int LOAD_READ_LIMIT = 10;       // seconds without a byte, boot and gap loads
 inline constexpr double JITTER = 0.2;            // ±20 %, uniform
@@ -79,5 +79,26 @@ std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::st
 std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
                                     const std::string& device_id, EventCallback on_event,
                                     StatusCallback on_status, const std::string& jwt, StreamOptions options);
+
+// One stream at a time. start() asks the thread started before to end, and the new
+// thread makes its first request only once that one has ended, so two threads never
+// feed the client at once (the new one's caller never waits). Destroying the slot asks
+// its thread to end.
+class StreamSlot {
+public:
+    StreamSlot() = default;
+    StreamSlot(const StreamSlot&) = delete;
+    StreamSlot& operator=(const StreamSlot&) = delete;
+    ~StreamSlot();
+
+    std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
+                                        const std::string& device_id, EventCallback on_event,
+                                        StatusCallback on_status, const std::string& jwt, StreamOptions options);
+    void stop();
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<StreamHandle> current_;
+};
 
 }  // namespace ostrel::feed

@@ -16,7 +16,10 @@
 #include "storage/paths.h"
 #include "util/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -132,13 +135,20 @@ Registry& registry() {
     return *r;
 }
 
-bool stdout_is_terminal() {
+}  // namespace
+
+bool has_stdout() {
 #ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
+    const int fd = _fileno(stdout);
+    if (fd < 0) return false;
+    const intptr_t handle = _get_osfhandle(fd);
+    return handle != -1 && handle != -2;  // -2: a GUI process without a console
 #else
-    return ::isatty(STDOUT_FILENO) != 0;
+    return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
 #endif
 }
+
+namespace {
 
 void on_terminate() {
     if (auto error = std::current_exception()) {
@@ -159,7 +169,7 @@ std::string log_path() {
     return paths::data_file("ostrel.log");
 }
 
-std::string setup() { return setup_with(log_path(), stdout_is_terminal()); }
+std::string setup() { return setup_with(log_path(), has_stdout()); }
 
 std::string setup_with(const std::string& path, bool to_stdout) {
     try {

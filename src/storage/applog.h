@@ -19,9 +19,13 @@ inline constexpr int BACKUP_COUNT = 3;
 // data directory.
 std::string log_path();
 
-// Configures logging for the process (file writer, terminal writer, INFO level) and
-// installs the main-thread hook. Returns the log file path. Never throws.
+// Configures logging for the process (file writer, a console writer whenever the
+// process has a standard output: terminal, pipe or file, INFO level) and installs the
+// main-thread hook. Returns the log file path. Never throws.
 std::string setup();
+
+// Whether the process has a standard output to write to.
+bool has_stdout();
 
 // Same, with an explicit file path and terminal choice (tests).
 std::string setup_with(const std::string& path, bool to_stdout);

@@ -122,9 +122,15 @@ Config Store::snapshot() const {
 }
 
 bool Store::change(const std::function<void(Config&)>& change) {
-    std::lock_guard lock(mutex_);
-    change(data_);
-    return save_locked();
+    Config copy;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        change(data_);
+        generation = ++generation_;
+        copy = data_;
+    }
+    return write(generation, copy);
 }
 
 void Store::change_in_memory(const std::function<void(Config&)>& change) {
@@ -138,14 +144,18 @@ Json Store::get(const std::string& key, const Json& fallback) const {
     return it == data_.end() ? fallback : *it;
 }
 
-bool Store::save_locked() {
+bool Store::write(std::uint64_t generation, const Config& copy) {
+    std::lock_guard lock(write_mutex_);
+    if (generation <= written_) return written_ok_;  // a newer copy has landed
     if (damaged_file_) {
         // Keep what the user had (token, device id, filters) before defaults replace it.
         std::error_code ec;
         fs::rename(path_, path_ + ".bad", ec);
         if (!ec) damaged_file_ = false;
     }
-    return save(path_, data_);
+    written_ = generation;
+    written_ok_ = save(path_, copy);
+    return written_ok_;
 }
 
 }  // namespace ostrel::config

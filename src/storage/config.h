@@ -1,6 +1,7 @@
 #pragma once
 // The configuration record and config.json. The record is a JSON object whose member
 // order is kept: defaults first, then keys only the file had, then keys added later.
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,9 +31,11 @@ std::string serialize(const Config& data);
 // whether the save succeeded. Never throws.
 bool save(const std::string& path, const Config& data);
 
-// The process's one configuration: loaded once, changed and saved under one mutex
-// from any thread. A config.json that exists but is damaged is kept as
-// config.json.bad before the first save replaces it.
+// The process's one configuration: loaded once, changed from any thread. A change is
+// applied and copied under the record's mutex and written outside it, so readers never
+// wait for the disk; writes are numbered so an older copy never lands after a newer
+// one. A config.json that exists but is damaged is kept as config.json.bad before the
+// first save replaces it.
 class Store {
 public:
     explicit Store(std::string path);
@@ -42,8 +45,9 @@ public:
     // A copy of the record.
     Config snapshot() const;
 
-    // Runs `change` on the record and saves it, both under the store's mutex.
-    // Returns whether the save succeeded (the change holds in memory either way).
+    // Runs `change` on the record and saves a copy of the result. Returns whether the
+    // save (or a newer one that carried the change) succeeded; the change holds in
+    // memory either way.
     bool change(const std::function<void(Config&)>& change);
 
     // Changes the record in memory only; it reaches the file with the next save.
@@ -53,11 +57,15 @@ public:
     Json get(const std::string& key, const Json& fallback = nullptr) const;
 
 private:
-    bool save_locked();
+    bool write(std::uint64_t generation, const Config& copy);
 
     std::string path_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // the record and its generation
     Config data_;
+    std::uint64_t generation_ = 0;
+    std::mutex write_mutex_;  // the file, the damaged flag, the last generation written
+    std::uint64_t written_ = 0;
+    bool written_ok_ = true;
     bool damaged_file_ = false;
 };
 

@@ -162,6 +162,38 @@ private slots:
         app._set_conn_status("x", "expired");
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#ff4444"));
     }
+
+    // A status without a message shows nothing; news whose data is not a record is
+    // neither drawn nor journaled.
+    void eventsWithoutTheirRecordShowNothing() {
+        AppFixture f;
+        App& app = *f.app;
+        app._set_conn_status("● conectado", "connected");
+        app.queue().put(make_event("status", Json("texto cru do relay")));
+        for (Json data : {Json(nullptr), Json("x"), Json::array({1}), Json(3)}) {
+            app.queue().put(make_event("news", data));
+            app.queue().put(make_event("news_boot", data));
+        }
+        app.queue().put(make_event("news", news("r1")));
+        app._poll_once();
+        QCOMPARE(app.widgets().lbl_status->text(), QString());
+        QCOMPARE(shown(app), 1);
+        const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
+        QCOMPARE(std::count(log.begin(), log.end(), '\n') > 0, true);
+        QCOMPARE(log.find("manchete:"), log.rfind("manchete:"));
+        QVERIFY(log.find("Petrobras sobe r1") != std::string::npos);
+    }
+
+    // A pass ends when its time is up and says whether events remain; none is lost.
+    void aPassEndsAfterItsBudgetWithEveryEventKept() {
+        AppFixture f;
+        App& app = *f.app;
+        for (const char* hash : {"b1", "b2", "b3"}) app.queue().put(make_event("news", news(hash)));
+        QVERIFY(app._poll_once(std::chrono::milliseconds(0)));
+        QCOMPARE(shown(app), 1);
+        QVERIFY(!app._poll_once());
+        QCOMPARE(shown(app), 3);
+    }
 };
 
 QTEST_MAIN(AppPumpTest)

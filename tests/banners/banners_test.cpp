@@ -100,6 +100,10 @@ TEST(HolidayStateTest, DatesThatAreNotDatesMakeTheReplyUnusable) {
     auto state = holiday_banner_state(Json::array({holiday("hoje", "x"), holiday("2026-99-99", "y")}), "hoje");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->mode, "today");
+    // Nor when no event carries a date to compare with an unreadable today.
+    state = holiday_banner_state(Json::array({holiday("", "x"), Json{{"name", "y"}}}), "01/07/2026");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->mode, "none");
 }
 
 TEST(HolidayDismissTest, OnlyTheDismissedDateIsHidden) {

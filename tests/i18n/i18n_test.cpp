@@ -98,6 +98,7 @@ TEST(Language, SetLanguageAcceptsOnlyTheThreeCodes) {
 TEST(PickField, ChoosesTheVariantOfTheActiveLanguage) {
     const Json item = {{"manchete", "Petrobras sobe"},
                        {"manchete_en", "  "},
+                       {"manchete_es", "\u00a0\u3000\u2003"},
                        {"resumo", "Resumo"},
                        {"resumo_en", " Summary "},
                        {"resumo_es", "Resumen"},
@@ -109,7 +110,8 @@ TEST(PickField, ChoosesTheVariantOfTheActiveLanguage) {
         const char* expected;
     };
     const Case cases[] = {
-        {"en", "manchete", "Petrobras sobe"}, {"en", "resumo", " Summary "},
+        {"en", "manchete", "Petrobras sobe"}, {"es", "manchete", "Petrobras sobe"},
+        {"en", "resumo", " Summary "},
         {"es", "resumo", "Resumen"},          {"pt", "resumo", "Resumo"},
         {"en", "analise", ""},                {"es", "corpo", ""},
         {"es", "link", ""},
@@ -142,6 +144,8 @@ TEST(Detection, DecidesByTheFirstRecognisedCandidate) {
         {{"C", "es_MX.UTF-8"}, "es"},
         {{"  ES-ar "}, "es"},
         {{"castellano"}, "es"},
+        {{"INGLÊS"}, "en"},
+        {{"\u2003English_United States\u00a0"}, "en"},
         {{}, "pt"},
     };
     for (const auto& c : cases) {

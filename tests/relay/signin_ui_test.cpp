@@ -106,9 +106,20 @@ private slots:
         }
     }
 
+    // An answer of Unicode blanks only counts as no answer.
+    void aCancelledExpiryDialogLeavesTheClientWithoutFeed_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("cancelled") << QStringList{};
+        QTest::newRow("unicode blanks") << QStringList{QStringLiteral("\u00a0\u3000\u2003 ")};
+    }
+
     void aCancelledExpiryDialogLeavesTheClientWithoutFeed() {
+        QFETCH(QStringList, answers);
+        std::deque<std::string> given;
+        for (const auto& answer : answers) given.push_back(answer.toStdString());
         RelaySim sim;
-        AppFixture f(config_for(sim, {{"token", "revoked-token"}, {"token_name", "Ana"}}));
+        AppFixture f(config_for(sim, {{"token", "revoked-token"}, {"token_name", "Ana"}}), AppFixture::fast_timing(),
+                     given);
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 1, LIMIT_MS);
         QCOMPARE(status_text(app), tr_key("status.token_expired"));

@@ -1,7 +1,9 @@
 // Line rules of the live stream: parse_sse_lines and the byte-fed parser.
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "relay/sse.h"
+#include "support/measure.h"
 
 namespace ostrel::feed {
 namespace {
@@ -107,6 +109,45 @@ TEST(SseParser, ResetForgetsThePartialLineAndTheEventName) {
     parser.reset();
     parser.feed("data: 1\n");
     EXPECT_EQ(summary(c.events), "message=1;");
+}
+
+// A line at the cap is read; one byte more and it is dropped, whole or in pieces.
+TEST(SseParser, LinesUpToTheCapAreReadAndLongerOnesDropped) {
+    ostrel::testing::LogCapture log;
+    auto data_line = [](size_t length) {
+        std::string prefix = "data: \"";
+        return prefix + std::string(length - prefix.size() - 1, 'x') + "\"";
+    };
+    const std::string at_cap = data_line(MAX_LINE_BYTES);
+    const std::string over_cap = data_line(MAX_LINE_BYTES + 1);
+    for (size_t piece : {size_t{1} << 16, MAX_LINE_BYTES * 2}) {
+        auto c = feed_in_pieces(at_cap + "\n" + over_cap + "\ndata: 2\n" + over_cap + "\n", piece);
+        ASSERT_EQ(c.events.size(), 2u) << "piece " << piece;
+        EXPECT_EQ(c.events[0].data.get<std::string>().size(), MAX_LINE_BYTES - 8);
+        EXPECT_EQ(c.events[1].data, 2);
+    }
+    EXPECT_EQ(summary(parse_sse_lines({over_cap, "data: 3"})), "message=3;");
+    EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | linha do stream acima de 4194304 bytes descartada (4194305 bytes)"));
+}
+
+TEST(SseParser, AHundredMebibyteLineWithoutAnEndingKeepsMemoryFlat) {
+    ostrel::testing::LogCapture log;
+    Collected c;
+    SseParser parser([&c](FeedEvent e) { c.events.push_back(std::move(e)); });
+    const std::string chunk(size_t{1} << 16, 'x');
+    parser.feed("data: \"");
+    const long before = ostrel::testing::resident_kib();
+    size_t most_buffered = 0;
+    for (size_t fed = 0; fed < (size_t{100} << 20); fed += chunk.size()) {
+        parser.feed(chunk);
+        most_buffered = std::max(most_buffered, parser.buffered_bytes());
+    }
+    EXPECT_LE(most_buffered, 2 * MAX_LINE_BYTES);
+    EXPECT_LT(parser.buffered_bytes(), 64u);  // what an empty string holds
+    EXPECT_LT(ostrel::testing::resident_kib() - before, 32 * 1024);
+    parser.feed("\"\ndata: 1\n");
+    EXPECT_EQ(summary(c.events), "message=1;");
+    EXPECT_TRUE(log.has("linha do stream acima de 4194304 bytes descartada (104857608 bytes)"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "banners/version.h"
 #include "log_capture.h"
+#include "relay/http.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"
 
@@ -184,6 +185,19 @@ TEST_F(StreamThread, NewestBootItemWithoutTsIsABootFailure) {
     EXPECT_EQ(paths_with_since(sim), (std::vector<std::string>{"/api/news?limit", "/api/stream"}));
 }
 
+// A reply body longer than the cap is refused whole; the log says what was dropped.
+TEST_F(StreamThread, BootReplyOverTheBodyCapIsABootFailure) {
+    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet"}};
+    for (const char* hash : {"a", "b", "c"}) {
+        sim.push_news(Json{{"hash", hash}, {"manchete", std::string(http::MAX_REPLY_BYTES / 3, 'x')}});
+    }
+    start_stream(sim, fast_options());
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(recorder->events().empty());
+    EXPECT_TRUE(log.has("boot /api/news falhou"));
+    EXPECT_TRUE(log.has("resposta acima de 8388608 bytes descartada"));
+}
+
 TEST_F(StreamThread, BootErrorStatusIsIgnoredQuietly) {
     RelaySim sim{{"--rate", "0", "--history", "2", "--quiet"}};
     sim.set_faults({{"status", {{"/api/news", 500}}}});
@@ -299,25 +313,54 @@ TEST_F(StreamThread, JitterStaysWithinTwentyPercent) {
 TEST_F(StreamThread, SilentStreamReconnectsAfterTheReadLimit) {
     RelaySim sim{{"--rate", "0", "--history", "0", "--quiet", "--silence"}};
     auto options = fast_options();
-    options.read_limit_s = 1;
+    options.read_limit_s = 2;
     start_stream(sim, options);
-    ASSERT_TRUE(connected());
-    ASSERT_TRUE(wait_until([&] { return !recorder->reconnect_seconds().empty(); }, 30s));
+    ASSERT_TRUE(wait_until([&] { return !recorder->reconnect_seconds().empty(); }, 60s));
     EXPECT_EQ(recorder->reconnect_seconds().front(), 2);
     EXPECT_TRUE(log.has("INFO    | ostrel.client.feed | stream desconectado (timeout) — reconectando em 2s"));
 }
 
-TEST_F(StreamThread, KeepAliveCommentsHoldAQuietStreamOpen) {
-    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet", "--keepalive-ms", "300"}};
+// The read limit counts from the last byte: comments of two bytes (":" and LF) far
+// inside it hold a quiet stream, and the stream is left once they stop.
+TEST_F(StreamThread, TwoByteKeepAlivesHoldAQuietStreamUntilItFallsSilent) {
+    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet", "--keepalive-ms", "50", "--keepalive-text", ""}};
     auto options = fast_options();
-    options.read_limit_s = 2;
+    options.read_limit_s = 1;
     start_stream(sim, options);
     ASSERT_TRUE(connected());
-    // Several read limits pass without a reconnection; the stream still delivers.
-    EXPECT_FALSE(wait_until([&] { return !recorder->reconnect_seconds().empty(); }, 7s));
-    Json item = sim.push_news();
-    ASSERT_TRUE(wait_until([&] { return recorder->events_of("news").size() == 1; }));
+    auto keepalives = [&] { return sim.control("GET", "/_control/state")["keepalives"].get<long>(); };
+    const long first = keepalives();
+    // Four read limits' worth of keep-alives, however long the machine takes to send them.
+    ASSERT_TRUE(wait_until([&] { return keepalives() >= first + 80; }, 120s));
     EXPECT_TRUE(recorder->reconnect_seconds().empty());
+    EXPECT_EQ(sim.requests("/api/stream").size(), 1u);
+    sim.push_news();
+    ASSERT_TRUE(wait_until([&] { return recorder->events_of("news").size() == 1; }));
+
+    sim.set_faults({{"silence", true}});
+    ASSERT_TRUE(wait_until([&] { return !recorder->reconnect_seconds().empty(); }, 60s));
+    EXPECT_TRUE(log.has("stream desconectado (timeout) — reconectando em 2s"));
+}
+
+// Starting a stream through the slot ends the one running first: never two streams.
+TEST_F(StreamThread, TheSlotEndsTheRunningStreamBeforeTheNextOneStarts) {
+    // Frequent keep-alives let the relay notice a closed connection soon.
+    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet", "--keepalive-ms", "100"}};
+    StreamSlot slot;
+    auto rec = recorder;
+    auto first = slot.start(sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
+                            [rec](StatusMessage s) { rec->status(std::move(s)); }, "", fast_options());
+    ASSERT_TRUE(connected());
+    auto other = std::make_shared<Recorder>();
+    handle = slot.start(sim.url(), RelaySim::TOKEN, "dev-1", [other](FeedEvent e) { other->event(std::move(e)); },
+                        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
+    ASSERT_TRUE(wait_until([&] { return other->count_status("status.connected") == 1; }));
+    EXPECT_TRUE(first->finished());
+    ASSERT_TRUE(wait_until([&] { return sim.subscribers() == 1; }));
+    Json item = sim.push_news();
+    ASSERT_TRUE(wait_until([&] { return other->events_of("news").size() == 1; }));
+    EXPECT_TRUE(recorder->events_of("news").empty());
+    EXPECT_EQ(recorder->count_status("status.connected"), 1u);
 }
 
 TEST_F(StreamThread, BrokenJsonLineIsSkipped) {

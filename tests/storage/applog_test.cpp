@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -97,6 +102,35 @@ TEST(DiagnosticLog, PathComesFromTheEnvironmentUnlessBlank) {
     unsetenv("OSTREL_DATA_DIR");
 }
 
+// A service manager or CI reads the console writer through a pipe; a process without
+// a standard output has none.
+TEST(DiagnosticLog, TheConsoleWriterIsAttachedWheneverThereIsAStandardOutput) {
+    TempDir dir;
+    setenv("OSTREL_LOG_FILE", dir.file("ostrel.log").c_str(), 1);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    ::close(pipe_fds[1]);
+    const bool with_pipe = has_stdout();
+    setup();
+    get("ostrel.client")->info("pela pipe");
+    flush();
+    ::close(STDOUT_FILENO);
+    const bool without = has_stdout();  // nothing may open a file while fd 1 is free
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    unsetenv("OSTREL_LOG_FILE");
+    std::string piped(1 << 12, '\0');
+    piped.resize(static_cast<size_t>(std::max<ssize_t>(0, ::read(pipe_fds[0], piped.data(), piped.size()))));
+    ::close(pipe_fds[0]);
+    EXPECT_TRUE(with_pipe);
+    EXPECT_FALSE(without);
+    EXPECT_NE(piped.find("| INFO    | ostrel.client | pela pipe"), std::string::npos) << piped;
+    EXPECT_NE(read_file(dir.file("ostrel.log")).find("pela pipe"), std::string::npos);
+}
+
 TEST(DiagnosticLog, UnwritablePathRunsWithoutAFile) {
     EXPECT_NO_THROW(setup_with("/nonexistent-dir/ostrel.log", false));
     EXPECT_NO_THROW(get("ostrel.client")->info("goes nowhere"));
@@ -107,10 +141,10 @@ TEST(WorkerHook, AFailingWorkerLeavesOneErrorRecordNamingIt) {
     const std::string path = dir.file("ostrel.log");
     setup_with(path, false);
     spawn_daemon("busca", [] { throw std::runtime_error("boom"); });
-    bool done = false;
-    spawn_daemon("seguinte", [&done] { done = true; });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    spawn_daemon("seguinte", [done] { *done = true; });
     ASSERT_TRUE(testing::wait_until([&] {
-        return done && read_file(path).find("std::runtime_error: boom") != std::string::npos;
+        return *done && read_file(path).find("std::runtime_error: boom") != std::string::npos;
     }));
     const auto lines = lines_of(read_file(path));
     ASSERT_EQ(lines.size(), 2u);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "storage/config.h"
@@ -136,6 +140,33 @@ TEST(ConfigStore, ConcurrentChangesAreAllSaved) {
     auto saved = Json::parse(read_file(dir.file("config.json")));
     for (int t = 0; t < 4; ++t) EXPECT_EQ(saved["k" + std::to_string(t)], 24);
     EXPECT_FALSE(fs::exists(dir.file("config.json.tmp")));
+}
+
+// A write that hangs (here: the temporary file is a pipe nobody reads yet) never makes
+// readers or the change itself wait on the record.
+TEST(ConfigStore, ReadersNeverWaitForTheDisk) {
+    TempDir dir;
+    Store store(dir.file("config.json"));
+    const std::string tmp = dir.file("config.json.tmp");
+    ASSERT_EQ(mkfifo(tmp.c_str(), 0600), 0);
+    auto writer = std::async(std::launch::async, [&] { return store.change([](Config& c) { c["theme"] = "dark"; }); });
+    auto reader = std::async(std::launch::async, [&] {
+        while (store.get("theme") != "dark") std::this_thread::yield();
+        return store.snapshot()["theme"].get<std::string>();
+    });
+    const bool read_in_time = reader.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Lets the writer go: read the pipe until its writer closes it.
+    int fd = ::open(tmp.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(fd);
+    writer.get();
+    ASSERT_TRUE(read_in_time);
+    EXPECT_EQ(reader.get(), "dark");
+    EXPECT_TRUE(store.change([](Config& c) { c["theme"] = "light"; }));
+    EXPECT_EQ(Json::parse(read_file(dir.file("config.json")))["theme"], "light");
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ void install_control_routes(httplib::Server& server, Sim& sim) {
     }));
     server.Get("/_control/state", guarded([&sim](const auto&) {
         return Json{{"subscribers", sim.hub.subscriber_count()}, {"history", sim.hub.history().size()},
-                    {"token", sim.auth.token()}, {"magic", sim.auth.magic()}, {"base_url", sim.base_url}};
+                    {"token", sim.auth.token()}, {"magic", sim.auth.magic()}, {"base_url", sim.base_url},
+                    {"keepalives", sim.keepalives_sent.load()}};
     }));
     server.Post("/_control/jwt", guarded([&sim](const auto& req) {
         return Json{{"jwt", sim.auth.issue_jwt(body_of(req).value("exp", 0L))}};

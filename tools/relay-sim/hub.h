@@ -25,7 +25,7 @@ struct Faults {
     std::set<std::string> wrong_shape;  // routes answering 200 with JSON of the wrong shape
     std::set<std::string> empty_reply;  // routes answering 200 with {}
     int drop_after = 0;                 // stream: end normally after this many events (0: never)
-    bool silence = false;               // stream: headers, then not a byte
+    bool silence = false;               // streams: not a byte more while set (new ones: headers only)
     bool broken_json = false;           // stream: a broken data line before every event
     int delay_ms = 0;                   // every request waits this long before its reply
     bool me_401_with_device = false;    // /api/me refuses requests that carry X-Device-Id

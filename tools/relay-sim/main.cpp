@@ -41,13 +41,14 @@ constexpr const char* USAGE = R"(ostrel-relay-sim [options]
   --holiday-in N      adds a test holiday N days ahead
   --jwt-ttl S         lifetime of issued JWTs in seconds (default 30 days)
   --keepalive-ms N    comment lines on a quiet stream (default 10000)
+  --keepalive-text T  the comment's text after ":" (default " keep-alive"; "" sends ":" LF)
   --quiet             no notice, version or quote events
   --dump-stream BYTES writes a realistic event stream of about BYTES to stdout and exits
 faults:
   --fault-401-boot    401 to GET /api/news      --fault-401-stream  401 to GET /api/stream
   --fault-409-claim   409 to POST /api/claim    --fault-stream-5xx  503 to GET /api/stream
   --drop-after N      end each stream after N events
-  --silence           streams send headers and then nothing
+  --silence           streams send nothing more (open ones too) until it is cleared
   --broken-json       a broken data line before every stream event
   --slow MS           every reply waits MS milliseconds
 control API: POST /_control/event, GET|POST|DELETE /_control/faults,
@@ -89,6 +90,7 @@ Options parse_args(int argc, char** argv) {
         else if (flag == "--holiday-in") o.holiday_in = static_cast<int>(number_arg(flag, value()));
         else if (flag == "--jwt-ttl") o.jwt_ttl_s = static_cast<long>(number_arg(flag, value()));
         else if (flag == "--keepalive-ms") o.keepalive_ms = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--keepalive-text") o.keepalive_text = value();
         else if (flag == "--quiet") o.quiet = true;
         else if (flag == "--dump-stream") o.dump_stream = number_arg(flag, value());
         else if (flag == "--fault-401-boot") o.faults.status["/api/news"] = 401;

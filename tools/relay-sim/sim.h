@@ -27,6 +27,7 @@ struct Options {
     int holiday_in = -1;        // adds a test holiday this many days ahead (negative: none)
     long jwt_ttl_s = 30L * 86400;
     int keepalive_ms = 10000;   // comment lines on a quiet stream, well under the client's 30 s
+    std::string keepalive_text = " keep-alive";  // sent as ":" + text + LF; "" gives 2 bytes
     bool quiet = false;         // no notice and version events on new streams, no quotes
     long long dump_stream = 0;  // write a stream of about this many bytes to stdout and exit
     Faults faults;
@@ -44,6 +45,7 @@ struct Sim {
     std::string update_bytes;
     std::string update_sha;
     std::atomic<bool> stopping{false};
+    std::atomic<long> keepalives_sent{0};  // over all streams, for tests that wait on them
 
     Json notices_now() const;
 };

@@ -1,4 +1,5 @@
 // GET /api/stream: the live event stream, one subscriber per connection.
+#include <optional>
 #include <thread>
 
 #include "route_util.h"
@@ -13,8 +14,7 @@ constexpr auto SILENCE_MAX = std::chrono::seconds(90);
 
 struct Connection {
     std::shared_ptr<Subscriber> subscriber;
-    TimePoint opened;
-    bool silent = false;
+    std::optional<TimePoint> silent_since;  // the silence fault holds this stream
     bool greeted = false;
     int sent = 0;
 };
@@ -36,18 +36,16 @@ bool serve(Sim& sim, Connection& c, httplib::DataSink& sink) {
         return true;
     }
     Faults faults = sim.hub.faults();
-    if (c.silent) {
-        bool expired = Clock::now() - c.opened >= SILENCE_MAX;
-        if (faults.silence && !expired) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return true;
-        }
-        if (expired) {
+    if (faults.silence) {
+        if (!c.silent_since) c.silent_since = Clock::now();
+        if (Clock::now() - *c.silent_since >= SILENCE_MAX) {
             sink.done();
             return true;
         }
-        c.silent = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return true;
     }
+    c.silent_since.reset();
     if (!c.greeted) {
         c.greeted = true;
         return sink.write(": relay-sim\n\n", 13);
@@ -58,8 +56,10 @@ bool serve(Sim& sim, Connection& c, httplib::DataSink& sink) {
             sink.done();
             return true;
         }
-        static const std::string KEEPALIVE = ": keep-alive\n\n";
-        return sink.write(KEEPALIVE.data(), KEEPALIVE.size());
+        const std::string keepalive = ":" + sim.options.keepalive_text + "\n";
+        if (!sink.write(keepalive.data(), keepalive.size())) return false;
+        ++sim.keepalives_sent;
+        return true;
     }
     std::string text = format(*event, faults.broken_json && event->raw.empty());
     if (!sink.write(text.data(), text.size())) return false;
@@ -74,8 +74,6 @@ void install_stream_route(httplib::Server& server, Sim& sim) {
         if (!require_account(sim, req, res)) return;
         auto c = std::make_shared<Connection>();
         c->subscriber = sim.hub.subscribe();
-        c->opened = Clock::now();
-        c->silent = sim.hub.faults().silence;
         if (!sim.options.quiet) {
             c->subscriber->push(StreamEvent{"notice", sim.notices_now().dump(), "", ""});
             c->subscriber->push(
