@@ -83,9 +83,15 @@ void report(const Journal::State& state, std::string_view text) {
 
 bool flush_rows(const Journal::State& state, const std::vector<xlsx::Row>& rows, bool was_failing) {
     std::string error;
-    const bool ok = xlsx::append_to_file(state.options.xlsx_path, rows, {header_row()}, &error);
+    std::string rolled_to;
+    xlsx::FileOptions options;
+    options.rolled_to = &rolled_to;
+    const bool ok = xlsx::append_to_file(state.options.xlsx_path, rows, {header_row()}, &error, options);
     if (!ok && !was_failing) {
         applog::get("ostrel.client")->warn("Não foi possível gravar o arquivo Excel (as linhas aguardam): {}", error);
+    }
+    if (!rolled_to.empty()) {
+        applog::get("ostrel.client")->info("Arquivo Excel cheio, guardado como {}; as linhas seguem em um novo", rolled_to);
     }
     return ok;
 }
