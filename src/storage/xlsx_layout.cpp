@@ -51,7 +51,7 @@ std::optional<std::string> add_last_sheet(std::string package, const SheetText& 
     const Deflated tail = deflate_run({sheet.tail}, sheet.level, true);
     zip::Entry entry;
     entry.name = sheet.name;
-    zip::stamp_now(entry);
+    zip::fill_in_new(entry);
     entry.crc = crc_joined(body.crc, tail.crc, tail.size);
     entry.size = body.size + tail.size;
     entry.compressed = body.bytes.size() + tail.bytes.size();
@@ -126,7 +126,7 @@ InPlace append_in_place(const LayoutTail& tail, const std::vector<Row>& rows, co
     const Deflated closing = deflate_run({tail.text}, SHEET_LEVEL, true);
 
     zip::Entry entry = old;
-    zip::stamp_now(entry);
+    zip::fill_in_new(entry);
     const std::uint32_t body_crc = crc_joined(mark.body_crc, added.crc, added.size);
     entry.mark = zip::AppendMark{mark.tail_offset + added.bytes.size(), body_crc, mark.body_size + added.size,
                                  mark.last_row + static_cast<std::uint32_t>(rows.size())};

@@ -203,7 +203,7 @@ std::string end_record(std::size_t entries, std::uint64_t directory_size, std::u
     return out;
 }
 
-void stamp_now(Entry& entry) {
+void fill_in_new(Entry& entry) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32

@@ -62,7 +62,8 @@ std::string central_record(const Entry& entry);
 std::string end_record(std::size_t entries, std::uint64_t directory_size, std::uint64_t directory_offset,
                        std::string_view comment);
 
-// The current local time as MS-DOS time and date.
-void stamp_now(Entry& entry);
+// Fills in what a freshly written entry records of itself: the local time now, as
+// MS-DOS time and date, and whether its name is UTF-8.
+void fill_in_new(Entry& entry);
 
 }  // namespace ostrel::xlsx::zip
