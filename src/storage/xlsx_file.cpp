@@ -254,13 +254,7 @@ Outcome append_rewriting(const fs::path& target, const std::vector<Row>& rows, c
 
 // "News.xlsx" → "News-2026-12.xlsx", and "News-2026-12-2.xlsx" for the second one.
 fs::path dated_name(const fs::path& target, int n) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = zip::local_now();
     char month[32];
     std::snprintf(month, sizeof month, "-%04d-%02d", local.tm_year + 1900, local.tm_mon + 1);
     fs::path name = target.stem();

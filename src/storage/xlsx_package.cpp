@@ -99,34 +99,35 @@ Package::Package(std::unique_ptr<Handles> handles, Limits limits)
 
 Package::~Package() = default;
 
+namespace {
+
+// The input archive read from `source`, which it takes over; null when it is no sound zip.
+std::unique_ptr<Package::Handles> open_input(zip_source_t* source, zip_error_t* ze, std::string* error) {
+    if (!source) {
+        set_error(error, zip_message(ze));
+        return nullptr;
+    }
+    zip_error_fini(ze);
+    auto handles = std::make_unique<Package::Handles>();
+    handles->input = open_archive(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!handles->input || !names_unique(handles->input, error)) return nullptr;
+    return handles;
+}
+
+}  // namespace
+
 std::unique_ptr<Package> Package::open(std::string_view bytes, const Limits& limits, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
-    if (!source) {
-        set_error(error, zip_message(&ze));
-        return nullptr;
-    }
-    zip_error_fini(&ze);
-    auto handles = std::make_unique<Handles>();
-    handles->input = open_archive(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
-    if (!handles->input || !names_unique(handles->input, error)) return nullptr;
-    return std::unique_ptr<Package>(new Package(std::move(handles), limits));
+    auto handles = open_input(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze), &ze, error);
+    return handles ? std::unique_ptr<Package>(new Package(std::move(handles), limits)) : nullptr;
 }
 
 std::unique_ptr<Package> Package::open_file(const std::string& path, const Limits& limits, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &ze);
-    if (!source) {
-        set_error(error, zip_message(&ze));
-        return nullptr;
-    }
-    zip_error_fini(&ze);
-    auto handles = std::make_unique<Handles>();
-    handles->input = open_archive(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
-    if (!handles->input || !names_unique(handles->input, error)) return nullptr;
-    return std::unique_ptr<Package>(new Package(std::move(handles), limits));
+    auto handles = open_input(zip_source_file_create(path.c_str(), 0, -1, &ze), &ze, error);
+    return handles ? std::unique_ptr<Package>(new Package(std::move(handles), limits)) : nullptr;
 }
 
 std::unique_ptr<Package> Package::create(std::string*) {

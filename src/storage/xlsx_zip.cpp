@@ -139,10 +139,10 @@ std::optional<std::uint64_t> data_offset(const ReadAt& read, const Entry& entry,
     return entry.local_offset + LOCAL_SIZE + get(header, 26, 2) + get(header, 28, 2);
 }
 
-std::string local_header(const Entry& e) {
-    std::string out;
-    put(out, LOCAL_SIGNATURE, 4);
-    put(out, VERSION, 2);
+namespace {
+
+// The fields both records of an entry hold, from its flags to its name's length.
+void put_fields(std::string& out, const Entry& e) {
     put(out, e.flags, 2);
     put(out, e.method, 2);
     put(out, e.time, 2);
@@ -151,7 +151,16 @@ std::string local_header(const Entry& e) {
     put(out, e.compressed, 4);
     put(out, e.size, 4);
     put(out, e.name.size(), 2);
-    put(out, 0, 2);
+}
+
+}  // namespace
+
+std::string local_header(const Entry& e) {
+    std::string out;
+    put(out, LOCAL_SIGNATURE, 4);
+    put(out, VERSION, 2);
+    put_fields(out, e);
+    put(out, 0, 2);  // extra field
     out += e.name;
     return out;
 }
@@ -170,14 +179,7 @@ std::string central_record(const Entry& e) {
     put(out, CENTRAL_SIGNATURE, 4);
     put(out, MADE_BY_UNIX, 2);
     put(out, VERSION, 2);
-    put(out, e.flags, 2);
-    put(out, e.method, 2);
-    put(out, e.time, 2);
-    put(out, e.date, 2);
-    put(out, e.crc, 4);
-    put(out, e.compressed, 4);
-    put(out, e.size, 4);
-    put(out, e.name.size(), 2);
+    put_fields(out, e);
     put(out, extra.size(), 2);
     put(out, 0, 2);  // comment
     put(out, 0, 2);  // disk
@@ -203,7 +205,7 @@ std::string end_record(std::size_t entries, std::uint64_t directory_size, std::u
     return out;
 }
 
-void fill_in_new(Entry& entry) {
+std::tm local_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -211,6 +213,11 @@ void fill_in_new(Entry& entry) {
 #else
     localtime_r(&now, &local);
 #endif
+    return local;
+}
+
+void fill_in_new(Entry& entry) {
+    const std::tm local = local_now();
     entry.time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     entry.date = static_cast<std::uint16_t>(std::max(0, local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     if (std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {

@@ -4,6 +4,7 @@
 // keeps last in the package. Only plain zip (no Zip64, no encryption) is written; a
 // package that needs more is left to libzip.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ std::string local_header(const Entry& entry);
 std::string central_record(const Entry& entry);
 std::string end_record(std::size_t entries, std::uint64_t directory_size, std::uint64_t directory_offset,
                        std::string_view comment);
+
+// The local time now, for entry times and the names of dated workbooks.
+std::tm local_now();
 
 // Fills in what a freshly written entry records of itself: the local time now, as
 // MS-DOS time and date, and whether its name is UTF-8.
