@@ -35,27 +35,30 @@ assert count == int(sys.argv[2]), (sys.argv[1], count, sys.argv[2])
 PY
 }
 
+# flushes LABEL RUNS NAME COMMAND...: times COMMAND WORKBOOK 10 on fresh copies of the
+# base workbook, checks the result, prints the runs to stderr and their median to stdout.
+flushes() {
+  local label=$1 count=$2 name=$3
+  shift 3
+  local times=()
+  for _ in $(seq "$count"); do
+    cp "$work/base.xlsx" "$work/$name.xlsx"
+    times+=("$("$@" "$work/$name.xlsx" "$batch" | seconds)")
+  done
+  check "$work/$name.xlsx" $((rows + 1 + batch))
+  local mid
+  mid=$(printf '%s\n' "${times[@]}" | median)
+  printf '   %-18s: %8.3f s median   (runs: %s)\n' "$label" "$mid" "${times[*]}" >&2
+  echo "$mid"
+}
+
 for rows in $sizes; do
   echo "== flush of $batch rows into a workbook of $rows news rows"
   "$helper" make "$work/base.xlsx" "$rows"
   echo "   workbook: $(du -k "$work/base.xlsx" | cut -f1) KiB"
-  ours=()
-  for _ in $(seq "$runs"); do
-    cp "$work/base.xlsx" "$work/ours.xlsx"
-    ours+=("$("$helper" append "$work/ours.xlsx" "$batch" | seconds)")
-  done
-  check "$work/ours.xlsx" $((rows + 1 + batch))
-  ours_median=$(printf '%s\n' "${ours[@]}" | median)
-  printf '   ostrel xlsx layer : %8.3f s median   (runs: %s)\n' "$ours_median" "${ours[*]}"
+  ours_median=$(flushes "ostrel xlsx layer" "$runs" ours "$helper" append)
   if [ "$rows" -le "$openpyxl_max" ]; then
-    theirs=()
-    for _ in $(seq $(( runs < 3 ? runs : 3 ))); do
-      cp "$work/base.xlsx" "$work/openpyxl.xlsx"
-      theirs+=("$(/usr/bin/python3 "$tool" append "$work/openpyxl.xlsx" "$batch" | seconds)")
-    done
-    check "$work/openpyxl.xlsx" $((rows + 1 + batch))
-    theirs_median=$(printf '%s\n' "${theirs[@]}" | median)
-    printf '   openpyxl          : %8.3f s median   (runs: %s)\n' "$theirs_median" "${theirs[*]}"
+    theirs_median=$(flushes "openpyxl" $(( runs < 3 ? runs : 3 )) openpyxl /usr/bin/python3 "$tool" append)
     awk -v a="$theirs_median" -v b="$ours_median" 'BEGIN { printf "   ratio             : %8.1fx faster\n", a / b }'
   else
     echo "   openpyxl          : skipped (too slow at this size)"

@@ -21,6 +21,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -216,6 +217,10 @@ Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, co
         ::close(*f);
         delete f;
     });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != stamp.size) {
+        return fail(error, "the workbook changed while it was being read"), Outcome::failed;
+    }
     std::string why;
     const auto tail = read_layout_tail(reader_of(fd), stamp.size, &why);
     if (!tail) return Outcome::elsewhere;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/xlsx_sheet.h"
+
 namespace ostrel::xlsx {
 
 struct Limits {
@@ -17,7 +19,7 @@ struct Limits {
     std::size_t max_part_bytes = std::size_t{1} << 30;
     // A sheet is full when more rows would pass either bound; the first is the last row
     // a sheet can have, the second keeps its text readable by the bound above.
-    std::uint32_t max_rows = 1'048'576;
+    std::uint32_t max_rows = MAX_ROWS;
     std::size_t max_sheet_bytes = std::size_t{1} << 30;
 };
 
