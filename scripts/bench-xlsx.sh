@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Workbook flush figures: our flush of 10 rows into a 100,000-row News.xlsx next to
-# openpyxl doing the same load-append-save, and their ratio. Prints figures, asserts none.
-#   scripts/bench-xlsx.sh [BUILD_DIR] [ROWS] [RUNS]
+# Workbook flush figures: our flush of 10 rows into News.xlsx workbooks of several sizes,
+# next to openpyxl doing the same load-append-save where it finishes in reasonable time.
+# Prints figures, asserts none.
+#   scripts/bench-xlsx.sh [BUILD_DIR] [RUNS] [SIZES] [OPENPYXL_MAX_ROWS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
-rows=${2:-100000}
-runs=${3:-5}
+runs=${2:-5}
+sizes=${3:-"10000 100000 1000000"}
+openpyxl_max=${4:-100000}
 batch=10
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -20,38 +22,46 @@ tool=tests/storage/xlsx_tool.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== building a workbook of $rows news rows (header included: $((rows + 1)) rows)"
-"$helper" make "$work/base.xlsx" "$rows"
-echo "   $(du -k "$work/base.xlsx" | cut -f1) KiB"
-
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 seconds() { sed -E 's/.*"seconds": *([0-9.eE+-]+).*/\1/'; }
 
-ours=()
-for _ in $(seq "$runs"); do
-  cp "$work/base.xlsx" "$work/ours.xlsx"
-  ours+=("$("$helper" append "$work/ours.xlsx" "$batch" | seconds)")
-done
-python_runs=$(( runs < 3 ? runs : 3 ))
-theirs=()
-for _ in $(seq "$python_runs"); do
-  cp "$work/base.xlsx" "$work/openpyxl.xlsx"
-  theirs+=("$(/usr/bin/python3 "$tool" append "$work/openpyxl.xlsx" "$batch" | seconds)")
-done
-
-# Both results must be readable workbooks with the rows added.
-/usr/bin/python3 - "$work/ours.xlsx" "$work/openpyxl.xlsx" "$rows" "$batch" <<'EOF'
+# Both results must be readable workbooks with every row added.
+check() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
 import sys, openpyxl
-for path in sys.argv[1:3]:
-    ws = openpyxl.load_workbook(path, read_only=True).active
-    count = sum(1 for _ in ws.iter_rows())
-    want = int(sys.argv[3]) + 1 + int(sys.argv[4])
-    assert count == want, (path, count, want)
-EOF
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+count = sum(1 for _ in ws.iter_rows())
+assert count == int(sys.argv[2]), (sys.argv[1], count, sys.argv[2])
+PY
+}
 
-ours_median=$(printf '%s\n' "${ours[@]}" | median)
-theirs_median=$(printf '%s\n' "${theirs[@]}" | median)
-echo "== flush of $batch rows into a $rows-row workbook (median)"
-printf '   ostrel xlsx layer : %8.3f s   (runs: %s)\n' "$ours_median" "${ours[*]}"
-printf '   openpyxl          : %8.3f s   (runs: %s)\n' "$theirs_median" "${theirs[*]}"
-awk -v a="$theirs_median" -v b="$ours_median" 'BEGIN { printf "   ratio             : %8.1fx faster\n", a / b }'
+# flushes LABEL RUNS NAME COMMAND...: times COMMAND WORKBOOK 10 on fresh copies of the
+# base workbook, checks the result, prints the runs to stderr and their median to stdout.
+flushes() {
+  local label=$1 count=$2 name=$3
+  shift 3
+  local times=()
+  for _ in $(seq "$count"); do
+    cp "$work/base.xlsx" "$work/$name.xlsx"
+    times+=("$("$@" "$work/$name.xlsx" "$batch" | seconds)")
+  done
+  check "$work/$name.xlsx" $((rows + 1 + batch))
+  local mid
+  mid=$(printf '%s\n' "${times[@]}" | median)
+  printf '   %-18s: %8.3f s median   (runs: %s)\n' "$label" "$mid" "${times[*]}" >&2
+  echo "$mid"
+}
+
+for rows in $sizes; do
+  echo "== flush of $batch rows into a workbook of $rows news rows"
+  "$helper" make "$work/base.xlsx" "$rows"
+  echo "   workbook: $(du -k "$work/base.xlsx" | cut -f1) KiB"
+  ours_median=$(flushes "ostrel xlsx layer" "$runs" ours "$helper" append)
+  if [ "$rows" -le "$openpyxl_max" ]; then
+    theirs_median=$(flushes "openpyxl" $(( runs < 3 ? runs : 3 )) openpyxl /usr/bin/python3 "$tool" append)
+    awk -v a="$theirs_median" -v b="$ours_median" 'BEGIN { printf "   ratio             : %8.1fx faster\n", a / b }'
+  else
+    echo "   openpyxl          : skipped (too slow at this size)"
+  fi
+  rm -f "$work"/*.xlsx
+done

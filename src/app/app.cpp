@@ -63,8 +63,9 @@ App::~App() = default;
 int App::run() {
     window_->show();
     const int status = QApplication::exec();
-    // Rows the workbook writer still holds would end with the process.
-    journal_->flush_pending(std::chrono::seconds(3));
+    // Rows the workbook writer still holds would end with the process; one deadline for
+    // the whole close, which the journal's destructor keeps too.
+    journal_->close(std::chrono::seconds(3));
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "storage/applog.h"
@@ -28,8 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t FLUSH_EVERY = 10;
 constexpr std::chrono::seconds FLUSH_INTERVAL{30};
 constexpr std::size_t BUFFER_MAX = 500;
-// How long a dying Journal waits for a flush in progress.
-constexpr std::chrono::seconds STOP_WAIT{30};
 
 #ifdef _WIN32
 void append_file(const std::string& path, const std::string& text) {
@@ -66,15 +65,13 @@ struct Journal::State {
 
     std::mutex mutex;
     std::condition_variable wake;      // the writer waits on it
-    std::condition_variable progress;  // flush_pending and the destructor wait on it
+    std::condition_variable progress;  // close() waits on it
     std::deque<xlsx::Row> queue;
-    std::size_t buffered = 0;          // rows in the writer's buffer
-    std::uint64_t flush_requests = 0;  // flush_pending calls
-    std::uint64_t flushes_served = 0;
-    bool served_ok = true;
+    std::size_t buffered = 0;  // rows in the writer's buffer
     bool started = false;
     bool running = false;
     bool stop = false;
+    std::optional<Clock::time_point> close_deadline;  // set by the first close()
     StatusCallback status_cb;
 };
 
@@ -86,9 +83,15 @@ void report(const Journal::State& state, std::string_view text) {
 
 bool flush_rows(const Journal::State& state, const std::vector<xlsx::Row>& rows, bool was_failing) {
     std::string error;
-    const bool ok = xlsx::append_to_file(state.options.xlsx_path, rows, {header_row()}, &error);
+    std::string rolled_to;
+    xlsx::FileOptions options;
+    options.rolled_to = &rolled_to;
+    const bool ok = xlsx::append_to_file(state.options.xlsx_path, rows, {header_row()}, &error, options);
     if (!ok && !was_failing) {
         applog::get("ostrel.client")->warn("Não foi possível gravar o arquivo Excel (as linhas aguardam): {}", error);
+    }
+    if (!rolled_to.empty()) {
+        applog::get("ostrel.client")->info("Arquivo Excel cheio, guardado como {}; as linhas seguem em um novo", rolled_to);
     }
     return ok;
 }
@@ -101,34 +104,29 @@ void keep_newest(std::vector<xlsx::Row>& buffer) {
 
 // The workbook writer: batches rows and flushes them by the rules of FLUSH_EVERY and the
 // flush interval; while flushes fail, the newest BUFFER_MAX rows wait and every wake
-// retries. A flush_pending request flushes whatever waits.
+// retries. When told to stop, it writes whatever waits in one last flush and ends.
 void run_writer(const std::shared_ptr<Journal::State>& state) {
     const auto interval = state->options.flush_interval;
     std::vector<xlsx::Row> buffer;
     auto last_flush = Clock::now();
     bool failing = false;
     std::unique_lock lock(state->mutex);
-    while (!state->stop) {
+    while (true) {
         const auto now = Clock::now();
         const auto deadline = !buffer.empty() && last_flush + interval > now ? last_flush + interval : now + interval;
-        state->wake.wait_until(lock, deadline, [&] {
-            return state->stop || !state->queue.empty() || state->flush_requests != state->flushes_served;
-        });
-        if (state->stop) break;
+        state->wake.wait_until(lock, deadline, [&] { return state->stop || !state->queue.empty(); });
         while (!state->queue.empty()) {
             buffer.push_back(std::move(state->queue.front()));
             state->queue.pop_front();
         }
         if (failing) keep_newest(buffer);
         state->buffered = buffer.size();
-        const std::uint64_t request = state->flush_requests;
-        const bool forced = request != state->flushes_served;
+        const bool stopping = state->stop;
         const bool due = buffer.size() >= FLUSH_EVERY ||
-                         (!buffer.empty() && (forced || Clock::now() - last_flush >= interval));
-        bool ok = true;
+                         (!buffer.empty() && (stopping || Clock::now() - last_flush >= interval));
         if (due) {
             lock.unlock();
-            ok = flush_rows(*state, buffer, failing);
+            const bool ok = flush_rows(*state, buffer, failing);
             report(*state, ok ? STATUS_FLUSHED : STATUS_WAITING);
             lock.lock();
             if (ok) {
@@ -140,11 +138,9 @@ void run_writer(const std::shared_ptr<Journal::State>& state) {
             failing = !ok;
             state->buffered = buffer.size();
         }
-        if (forced) {
-            state->flushes_served = request;
-            state->served_ok = ok && buffer.empty();
-        }
-        state->progress.notify_all();
+        // A stop that comes during a flush is seen on the next pass, which writes the rows
+        // queued meanwhile.
+        if (stopping) break;
     }
     state->running = false;
     state->progress.notify_all();
@@ -159,12 +155,7 @@ Options default_options() {
 
 Journal::Journal(Options options) : options_(options), state_(std::make_shared<State>(std::move(options))) {}
 
-Journal::~Journal() {
-    std::unique_lock lock(state_->mutex);
-    state_->stop = true;
-    state_->wake.notify_all();
-    state_->progress.wait_for(lock, STOP_WAIT, [&] { return !state_->running; });
-}
+Journal::~Journal() { close(); }
 
 void Journal::init(StatusCallback status_cb) {
     {
@@ -218,33 +209,19 @@ void Journal::log_quote(const feed::QuoteItem& item) {
     }
 }
 
-bool Journal::flush_pending(std::chrono::milliseconds limit) {
+bool Journal::close(std::chrono::milliseconds limit) {
     std::unique_lock lock(state_->mutex);
-    if (state_->queue.empty() && state_->buffered == 0) return true;
-    if (!state_->running) return false;
-    const std::uint64_t ticket = ++state_->flush_requests;
+    const auto deadline = Clock::now() + limit;
+    if (!state_->close_deadline || deadline < *state_->close_deadline) state_->close_deadline = deadline;
+    state_->stop = true;
     state_->wake.notify_all();
-    const bool served = state_->progress.wait_for(lock, limit, [&] {
-        return state_->flushes_served >= ticket || !state_->running;
-    });
-    return served && state_->flushes_served >= ticket && state_->served_ok;
+    state_->progress.wait_until(lock, *state_->close_deadline, [&] { return !state_->running; });
+    return !state_->running && state_->queue.empty() && state_->buffered == 0;
 }
 
 std::size_t Journal::pending_rows() const {
     std::lock_guard lock(state_->mutex);
     return state_->queue.size() + state_->buffered;
 }
-
-Journal& journal() {
-    static Journal* const instance = new Journal(default_options());
-    return *instance;
-}
-
-void init(StatusCallback status_cb) { journal().init(std::move(status_cb)); }
-void set_log_text(bool enabled) { journal().set_log_text(enabled); }
-void set_log_excel(bool enabled) { journal().set_log_excel(enabled); }
-void log_news(const feed::NewsItem& item) { journal().log_news(item); }
-void log_quote(const feed::QuoteItem& item) { journal().log_quote(item); }
-bool flush_pending(std::chrono::milliseconds limit) { return journal().flush_pending(limit); }
 
 }  // namespace ostrel::logger

@@ -50,7 +50,8 @@ Options default_options();
 class Journal {
 public:
     explicit Journal(Options options);
-    // Stops the writer, waiting a little for a flush in progress to end.
+    // Closes the journal as close() does, within the deadline of an earlier close()
+    // when there was one: it never waits past that deadline.
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
@@ -62,10 +63,12 @@ public:
     // Journal one record; never fail. UI thread.
     void log_news(const feed::NewsItem& item);
     void log_quote(const feed::QuoteItem& item);
-    // Has the writer write every row that waits now, whatever the batch rules say, and
-    // waits up to `limit` for it. True when nothing waits any more. Never waits longer,
-    // whatever state the workbook is in.
-    bool flush_pending(std::chrono::milliseconds limit);
+    // Stops the writer: it writes every row that waits (queued or buffered), whatever the
+    // batch rules say, in one last flush, then ends. Waits for that until `limit` has
+    // passed, and never longer, whatever state the workbook is in. True when every row
+    // reached the workbook. For the window's close: rows still waiting would otherwise
+    // end with the process.
+    bool close(std::chrono::milliseconds limit = std::chrono::seconds(3));
     // Rows queued or buffered, not yet in the workbook.
     std::size_t pending_rows() const;
 
@@ -79,18 +82,5 @@ private:
     Options options_;
     std::shared_ptr<State> state_;
 };
-
-// The process-wide journal on default_options(); never destroyed, so the writer never
-// outlives it.
-Journal& journal();
-
-// The module's operations, on journal().
-void init(StatusCallback status_cb = nullptr);
-void set_log_text(bool enabled);
-void set_log_excel(bool enabled);
-void log_news(const feed::NewsItem& item);
-void log_quote(const feed::QuoteItem& item);
-// For the window's close: rows still waiting would otherwise end with the process.
-bool flush_pending(std::chrono::milliseconds limit = std::chrono::seconds(3));
 
 }  // namespace ostrel::logger

@@ -4,15 +4,14 @@
 
 #include <pugixml.hpp>
 
+#include "storage/xlsx_layout.h"
+
 #include <map>
 
 namespace ostrel::xlsx {
 
 namespace {
 
-// The sheet is rewritten on every append; a fast level keeps that cheap while still
-// shrinking the XML about tenfold.
-constexpr int SHEET_LEVEL = 1;
 constexpr int SMALL_PART_LEVEL = 6;
 
 struct Relationship {
@@ -132,6 +131,8 @@ std::optional<std::string> workbook_part(const Package& package, std::string* er
     return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::string> active_sheet_part(const Package& package, std::string* error) {
     const auto book = workbook_part(package, error);
     if (!book) return std::nullopt;
@@ -165,6 +166,8 @@ std::optional<std::string> active_sheet_part(const Package& package, std::string
     return std::nullopt;
 }
 
+namespace {
+
 struct OpenSheet {
     std::unique_ptr<Package> package;
     std::string part;
@@ -192,12 +195,21 @@ std::optional<OpenSheet> open_sheet(std::string_view bytes, const Limits& limits
     return sheet;
 }
 
-Edited append_to_sheet(OpenSheet& sheet, const std::vector<Row>& rows) {
+Edited append_to_sheet(OpenSheet& sheet, const std::vector<Row>& rows, const Limits& limits) {
     Edited result;
-    const auto edits = plan_append(sheet.xml, sheet.layout, rows, &result.error);
-    if (!edits) return result;
-    sheet.package->put_part(sheet.part, spliced_pieces(sheet.xml, *edits), SHEET_LEVEL);
-    result.bytes = sheet.package->save(&result.error);
+    const auto appended = plan_append(sheet.xml, sheet.layout, rows, limits.max_rows, &result.error);
+    if (appended) {
+        const std::vector<std::string_view> body = appended->body(sheet.xml);
+        std::size_t size = appended->tail.size();
+        for (std::string_view piece : body) size += piece.size();
+        if (size <= limits.max_sheet_bytes) {
+            sheet.package->put_sheet(sheet.part, body, appended->tail, appended->last_row, SHEET_LEVEL);
+            result.bytes = sheet.package->save(&result.error);
+            return result;
+        }
+    }
+    result.full = true;
+    result.error = "the sheet is full";
     return result;
 }
 
@@ -259,7 +271,6 @@ constexpr std::string_view STYLES =
 constexpr std::string_view EMPTY_SHEET =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<dimension ref=\"A1\"/>"
     "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
     "<sheetFormatPr defaultRowHeight=\"15\"/>"
     "<sheetData/>"
@@ -286,7 +297,7 @@ Edited append_rows(std::string_view bytes, const std::vector<Row>& rows, const L
     Edited result;
     auto sheet = open_sheet(bytes, limits, &result.error);
     if (!sheet) return result;
-    return append_to_sheet(*sheet, rows);
+    return append_to_sheet(*sheet, rows, limits);
 }
 
 Edited new_workbook(const std::vector<Row>& rows, std::string_view sheet_name) {
@@ -311,7 +322,7 @@ Edited new_workbook(const std::vector<Row>& rows, std::string_view sheet_name) {
     sheet.part = "xl/worksheets/sheet1.xml";
     sheet.xml = declaration + std::string(EMPTY_SHEET);
     sheet.layout = *scan_sheet(sheet.xml);
-    return append_to_sheet(sheet, rows);
+    return append_to_sheet(sheet, rows, Limits{});
 }
 
 }  // namespace ostrel::xlsx

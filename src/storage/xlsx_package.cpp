@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "storage/xlsx_layout.h"
 #include "util/text.h"
 
 namespace ostrel::xlsx {
@@ -98,19 +99,35 @@ Package::Package(std::unique_ptr<Handles> handles, Limits limits)
 
 Package::~Package() = default;
 
+namespace {
+
+// The input archive read from `source`, which it takes over; null when it is no sound zip.
+std::unique_ptr<Package::Handles> open_input(zip_source_t* source, zip_error_t* ze, std::string* error) {
+    if (!source) {
+        set_error(error, zip_message(ze));
+        return nullptr;
+    }
+    zip_error_fini(ze);
+    auto handles = std::make_unique<Package::Handles>();
+    handles->input = open_archive(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!handles->input || !names_unique(handles->input, error)) return nullptr;
+    return handles;
+}
+
+}  // namespace
+
 std::unique_ptr<Package> Package::open(std::string_view bytes, const Limits& limits, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
-    if (!source) {
-        set_error(error, zip_message(&ze));
-        return nullptr;
-    }
-    zip_error_fini(&ze);
-    auto handles = std::make_unique<Handles>();
-    handles->input = open_archive(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
-    if (!handles->input || !names_unique(handles->input, error)) return nullptr;
-    return std::unique_ptr<Package>(new Package(std::move(handles), limits));
+    auto handles = open_input(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze), &ze, error);
+    return handles ? std::unique_ptr<Package>(new Package(std::move(handles), limits)) : nullptr;
+}
+
+std::unique_ptr<Package> Package::open_file(const std::string& path, const Limits& limits, std::string* error) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    auto handles = open_input(zip_source_file_create(path.c_str(), 0, -1, &ze), &ze, error);
+    return handles ? std::unique_ptr<Package>(new Package(std::move(handles), limits)) : nullptr;
 }
 
 std::unique_ptr<Package> Package::create(std::string*) {
@@ -211,6 +228,13 @@ void Package::put_part(std::string_view name, std::vector<std::string_view> piec
     new_parts_.push_back({key, std::move(pieces), level});
 }
 
+void Package::put_sheet(std::string_view name, std::vector<std::string_view> body, std::string_view tail,
+                        std::uint32_t last_row, int level) {
+    const std::string key(strip_slash(name));
+    std::erase_if(new_parts_, [&](const NewPart& part) { return ascii_lower(part.name) == ascii_lower(key); });
+    sheet_ = Sheet{key, std::move(body), tail, last_row, level};
+}
+
 namespace {
 
 bool add_new_part(zip_t* out, const std::string& name, const std::vector<std::string_view>& pieces, int level,
@@ -272,11 +296,16 @@ std::optional<std::string> Package::save(std::string* error) {
     std::set<const NewPart*> placed;
     zip_t* input = handles_->input;
     const zip_int64_t count = input ? zip_get_num_entries(input, 0) : 0;
+    const auto is_sheet = [&](const char* name) {
+        return sheet_ && name && ascii_lower(strip_slash(name)) == ascii_lower(sheet_->name);
+    };
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         const auto at = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(input, at, ZIP_FL_ENC_RAW);
         const NewPart* part = name ? added(name) : nullptr;
-        if (part) {
+        if (is_sheet(name)) {
+            continue;
+        } else if (part) {
             ok = add_new_part(out, part->name, part->pieces, part->level, error);
             placed.insert(part);
         } else {
@@ -294,6 +323,10 @@ std::optional<std::string> Package::save(std::string* error) {
     std::optional<std::string> bytes;
     if (ok) bytes = buffer_bytes(buffer, error);
     zip_source_free(buffer);
+    if (bytes && sheet_) {
+        bytes = add_last_sheet(std::move(*bytes), {sheet_->name, sheet_->body, sheet_->tail, sheet_->last_row, sheet_->level},
+                               error);
+    }
     return bytes;
 }
 

@@ -3,17 +3,24 @@
 // are not replaced are copied into it as they are, compressed bytes and all, in their
 // order; the input is only ever read.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "storage/xlsx_sheet.h"
+
 namespace ostrel::xlsx {
 
 struct Limits {
     // Largest uncompressed part that is read; a bigger one makes the workbook unreadable.
     std::size_t max_part_bytes = std::size_t{1} << 30;
+    // A sheet is full when more rows would pass either bound; the first is the last row
+    // a sheet can have, the second keeps its text readable by the bound above.
+    std::uint32_t max_rows = MAX_ROWS;
+    std::size_t max_sheet_bytes = std::size_t{1} << 30;
 };
 
 class Package {
@@ -21,6 +28,8 @@ public:
     // Opens the package in `bytes`, which must stay alive and unchanged as long as the
     // Package. nullptr with the reason in `error` when it is not a sound zip archive.
     static std::unique_ptr<Package> open(std::string_view bytes, const Limits& limits, std::string* error);
+    // Opens the package in the file at `path` (UTF-8), reading parts only when asked.
+    static std::unique_ptr<Package> open_file(const std::string& path, const Limits& limits, std::string* error);
     // An empty package.
     static std::unique_ptr<Package> create(std::string* error);
 
@@ -38,6 +47,12 @@ public:
     // Replaces or adds a part whose content is `pieces` joined; the pieces must stay alive
     // until save(). Deflated at `level` (1 fastest … 9 smallest).
     void put_part(std::string_view name, std::vector<std::string_view> pieces, int level);
+    // Replaces or adds the worksheet `name`, stored last in the package in the layout
+    // that takes appended rows without being read again: its body and tail deflated apart
+    // at `level`, and the mark of xlsx_zip.h on its entry. The pieces must stay alive
+    // until save().
+    void put_sheet(std::string_view name, std::vector<std::string_view> body, std::string_view tail,
+                   std::uint32_t last_row, int level);
     // The whole package as zip bytes. The Package cannot be used afterwards.
     std::optional<std::string> save(std::string* error);
 
@@ -53,6 +68,14 @@ private:
         int level;
     };
     std::vector<NewPart> new_parts_;
+    struct Sheet {
+        std::string name;
+        std::vector<std::string_view> body;
+        std::string_view tail;
+        std::uint32_t last_row;
+        int level;
+    };
+    std::optional<Sheet> sheet_;
 
     std::unique_ptr<Handles> handles_;
     Limits limits_;

@@ -217,6 +217,7 @@ private:
     }
 
     bool start_tag() {
+        tag_start_ = i_;
         ++i_;
         const std::string_view tag = name();
         if (tag.empty()) return fail("bad start tag");
@@ -280,12 +281,9 @@ private:
                 layout_.insert_at = i_ - 2;
                 sheet_data_done_ = true;
             }
-        } else if (stack_.size() == 1 && tag == dimension_name_) {
-            if (const Attribute* ref = find_attribute("ref")) {
-                layout_.has_dimension = true;
-                layout_.dimension_at = static_cast<std::size_t>(ref->value.data() - s_.data());
-                layout_.dimension_len = ref->value.size();
-            }
+        } else if (stack_.size() == 1 && tag == dimension_name_ && empty_element) {
+            layout_.dimension_begin = tag_start_;
+            layout_.dimension_end = i_;
         } else if (stack_.size() == 2 && stack_.back() == sheet_data_name_ && tag == row_name_) {
             return row();
         }
@@ -325,6 +323,7 @@ private:
 
     std::string_view s_;
     std::size_t i_ = 0;
+    std::size_t tag_start_ = 0;
     std::string error_;
     std::vector<std::string_view> stack_;
     std::vector<Attribute> attributes_;

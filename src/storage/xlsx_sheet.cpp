@@ -10,10 +10,6 @@ namespace ostrel::xlsx {
 
 namespace {
 
-struct Box {
-    std::uint32_t first_column, first_row, last_column, last_row;
-};
-
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // "_x0041_" in a cell's text is read by spreadsheet programs as the character it names,
@@ -99,51 +95,6 @@ void append_cell(std::string& out, std::string_view p, const Cell& cell, const s
     out.append("</").append(p).append("t></").append(p).append("is></").append(p).append("c>");
 }
 
-std::optional<std::uint32_t> parse_cell_ref(std::string_view text, std::uint32_t& column) {
-    std::size_t i = 0;
-    column = 0;
-    while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z' && i < 3) {
-        column = column * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
-        ++i;
-    }
-    if (i == 0 || column > MAX_COLUMNS || i == text.size() || text.size() - i > 7) return std::nullopt;
-    std::uint32_t row = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        row = row * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    if (row < 1 || row > MAX_ROWS) return std::nullopt;
-    return row;
-}
-
-std::optional<Box> parse_box(std::string_view ref) {
-    const std::size_t colon = ref.find(':');
-    const std::string_view first = ref.substr(0, colon);
-    const std::string_view last = colon == std::string_view::npos ? ref : ref.substr(colon + 1);
-    Box box{};
-    const auto r1 = parse_cell_ref(first, box.first_column);
-    const auto r2 = parse_cell_ref(last, box.last_column);
-    if (!r1 || !r2) return std::nullopt;
-    box.first_row = *r1;
-    box.last_row = *r2;
-    return box;
-}
-
-std::string dimension_after(std::string_view old_ref, std::uint32_t first_row, std::uint32_t last_row,
-                            std::uint32_t columns) {
-    Box box{1, first_row, columns, last_row};
-    if (const auto old = parse_box(old_ref)) {
-        box.first_column = std::min(old->first_column, box.first_column);
-        box.first_row = std::min(old->first_row, box.first_row);
-        box.last_column = std::max(old->last_column, box.last_column);
-        box.last_row = std::max(old->last_row, box.last_row);
-    } else {
-        box.first_row = 1;
-    }
-    return column_name(box.first_column) + std::to_string(box.first_row) + ":" +
-           column_name(box.last_column) + std::to_string(box.last_row);
-}
-
 }  // namespace
 
 std::string column_name(std::uint32_t column) {
@@ -176,44 +127,32 @@ std::string render_rows(std::string_view p, std::uint32_t first_row, const std::
     return out;
 }
 
-std::optional<std::vector<Splice>> plan_append(std::string_view xml, const SheetLayout& layout,
-                                               const std::vector<Row>& rows, std::string* error) {
-    std::vector<Splice> edits;
-    if (rows.empty()) return edits;
-    if (rows.size() > MAX_ROWS - layout.last_row) {
+std::vector<std::string_view> Appended::body(std::string_view xml) const {
+    return {xml.substr(0, dimension_begin), xml.substr(dimension_end, body_end - dimension_end), rows};
+}
+
+std::optional<Appended> plan_append(std::string_view xml, const SheetLayout& layout, const std::vector<Row>& rows,
+                                    std::uint32_t max_rows, std::string* error) {
+    if (layout.last_row > max_rows || rows.size() > max_rows - layout.last_row) {
         if (error) *error = "the sheet has no room for more rows";
         return std::nullopt;
     }
-    const std::uint32_t first = layout.last_row + 1;
-    const std::uint32_t last = layout.last_row + static_cast<std::uint32_t>(rows.size());
-    std::size_t columns = 1;
-    for (const Row& row : rows) columns = std::max(columns, row.size());
-    columns = std::min<std::size_t>(columns, MAX_COLUMNS);
-    if (layout.has_dimension) {
-        const std::string_view old_ref = xml.substr(layout.dimension_at, layout.dimension_len);
-        edits.push_back({layout.dimension_at, layout.dimension_len,
-                         dimension_after(old_ref, first, last, static_cast<std::uint32_t>(columns))});
+    Appended out;
+    out.last_row = layout.last_row + static_cast<std::uint32_t>(rows.size());
+    if (layout.dimension_end <= layout.insert_at) {
+        out.dimension_begin = layout.dimension_begin;
+        out.dimension_end = layout.dimension_end;
     }
-    std::string body = render_rows(layout.prefix, first, rows);
+    out.body_end = layout.insert_at;
+    out.rows = render_rows(layout.prefix, layout.last_row + 1, rows);
     if (layout.sheet_data_empty) {
-        body = ">" + body + "</" + layout.prefix + "sheetData>";
-        edits.push_back({layout.insert_at, 2, std::move(body)});
+        // "<sheetData/>": its "/>" becomes ">" before the rows and an end tag after them.
+        out.rows.insert(0, ">");
+        out.tail = "</" + layout.prefix + "sheetData>" + std::string(xml.substr(layout.insert_at + 2));
     } else {
-        edits.push_back({layout.insert_at, 0, std::move(body)});
+        out.tail = std::string(xml.substr(layout.insert_at));
     }
-    return edits;
-}
-
-std::vector<std::string_view> spliced_pieces(std::string_view xml, const std::vector<Splice>& edits) {
-    std::vector<std::string_view> pieces;
-    std::size_t pos = 0;
-    for (const Splice& edit : edits) {
-        pieces.push_back(xml.substr(pos, edit.at - pos));
-        pieces.push_back(edit.text);
-        pos = edit.at + edit.erase;
-    }
-    pieces.push_back(xml.substr(pos));
-    return pieces;
+    return out;
 }
 
 }  // namespace ostrel::xlsx

@@ -32,9 +32,8 @@ struct SheetLayout {
     std::string prefix;            // the sheet elements' namespace prefix with its colon, or ""
     std::size_t insert_at = 0;     // offset of "</sheetData>", or of the "/>" of <sheetData/>
     bool sheet_data_empty = false; // the sheet has <sheetData/>
-    bool has_dimension = false;
-    std::size_t dimension_at = 0;  // the value of <dimension ref="...">
-    std::size_t dimension_len = 0;
+    std::size_t dimension_begin = 0;  // the <dimension .../> element; begin == end when none
+    std::size_t dimension_end = 0;
     std::uint32_t last_row = 0;    // highest row number in sheetData; 0 when it has none
 };
 
@@ -42,22 +41,26 @@ struct SheetLayout {
 // well-formed UTF-8 XML whose root is a SpreadsheetML worksheet with one sheetData.
 std::optional<SheetLayout> scan_sheet(std::string_view xml, std::string* error = nullptr);
 
-// Replace `erase` bytes at `at` with `text`.
-struct Splice {
-    std::size_t at = 0;
-    std::size_t erase = 0;
-    std::string text;
+// A sheet's text with rows appended, in two parts: the body, which ends with the last
+// row, and the tail, from "</sheetData>" to the end. The dimension element goes: rows
+// are later appended without rewriting the start of the text, so it could not be kept
+// true, and readers that trust it would miss rows.
+struct Appended {
+    std::string rows;            // the new rows' XML, which ends the body
+    std::string tail;
+    std::uint32_t last_row = 0;  // of the sheet after the append
+    std::size_t body_end = 0;    // of the original text that the body keeps
+    std::size_t dimension_begin = 0;
+    std::size_t dimension_end = 0;
+
+    // The body: views into the original text `xml` and into `rows`.
+    std::vector<std::string_view> body(std::string_view xml) const;
 };
 
-// The edits that append `rows` after the sheet's last row and widen its dimension, in
-// ascending order of position. nullopt when the rows would pass the last row a sheet
-// can have.
-std::optional<std::vector<Splice>> plan_append(std::string_view xml, const SheetLayout& layout,
-                                               const std::vector<Row>& rows,
-                                               std::string* error = nullptr);
-
-// The pieces of the edited text, in order: views into `xml` and into the splices.
-std::vector<std::string_view> spliced_pieces(std::string_view xml, const std::vector<Splice>& edits);
+// The sheet `xml` scanned as `layout` with `rows` appended after its last row. nullopt
+// when the rows would pass `max_rows`, the last row a sheet can have.
+std::optional<Appended> plan_append(std::string_view xml, const SheetLayout& layout, const std::vector<Row>& rows,
+                                    std::uint32_t max_rows = MAX_ROWS, std::string* error = nullptr);
 
 // The XML of `rows` numbered from `first_row`: text cells as inline strings, numbers as
 // number cells, empty values left out. Never a formula.

@@ -3,7 +3,12 @@
 //   journal_helper write DIR          journals news items "k0", "k1", … into DIR for ever
 //   journal_helper make PATH ROWS     a new workbook with the header and ROWS news rows
 //   journal_helper append PATH ROWS   one flush of ROWS news rows; prints its seconds
+//   journal_helper soak PATH MINUTES  20 rows/s in flushes of 10 for MINUTES; prints, per
+//                                     minute, the rows, the median and slowest flush and
+//                                     the process's CPU share
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,6 +74,37 @@ int append(const std::string& path, long count) {
     return 0;
 }
 
+int soak(const std::string& path, long minutes) {
+    using Clock = std::chrono::steady_clock;
+    const auto batch = rows(10);
+    std::printf("minute  rows_after  median_ms  max_ms  cpu_share\n");
+    long total = 0;
+    for (long minute = 1; minute <= minutes; ++minute) {
+        const auto start = Clock::now();
+        const std::clock_t cpu_start = std::clock();
+        std::vector<double> took;
+        for (int k = 0; k < 120; ++k) {
+            const auto due = start + std::chrono::milliseconds(500 * (k + 1));
+            const auto before = Clock::now();
+            std::string error;
+            if (!xlsx::append_to_file(path, batch, {logger::header_row()}, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+            total += 10;
+            std::this_thread::sleep_until(due);
+        }
+        std::sort(took.begin(), took.end());
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        std::printf("%6ld  %10ld  %9.1f  %6.1f  %8.2f%%\n", minute, total, took[took.size() / 2], took.back(),
+                    100.0 * cpu / wall);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +112,7 @@ int main(int argc, char** argv) {
     if (command == "write") write_forever(argv[2]);
     if (command == "make" && argc > 3) return make(argv[2], std::atol(argv[3]));
     if (command == "append" && argc > 3) return append(argv[2], std::atol(argv[3]));
-    std::fprintf(stderr, "usage: journal_helper write DIR | make PATH ROWS | append PATH ROWS\n");
+    if (command == "soak" && argc > 3) return soak(argv[2], std::atol(argv[3]));
+    std::fprintf(stderr, "usage: journal_helper write DIR | make PATH ROWS | append PATH ROWS | soak PATH MINUTES\n");
     return 2;
 }

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "storage/journal.h"
 #include "storage/xlsx_reader.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ostrel::logger {
 namespace {
@@ -96,10 +103,17 @@ TEST_F(JournalTest, TheTenthRowFlushesAtOnce) {
     EXPECT_EQ(rows[10][1], "Cotação");
 }
 
+// The flush comes no earlier than one interval after the writer started: a slow machine
+// only makes it later, so this holds whatever the machine's speed.
 TEST_F(JournalTest, FewerRowsWaitForTheInterval) {
-    auto journal = start(300ms);
+    constexpr auto interval = 1500ms;
+    const auto started = std::chrono::steady_clock::now();
+    auto journal = start(interval);
     for (int n = 0; n < 3; ++n) journal->log_news(news(n));
-    EXPECT_TRUE(wait_until([&] { return last_row_of(xlsx()) == 4 && count(STATUS_FLUSHED) == 1; }));
+    ASSERT_TRUE(wait_until([&] { return count(STATUS_FLUSHED) == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, interval) << "the rows were written before the interval";
+    EXPECT_EQ(last_row_of(xlsx()), 4u);
+    EXPECT_EQ(journal->pending_rows(), 0u);
 }
 
 // A workbook that cannot be opened: flushes fail, the newest 500 rows wait, the file and
@@ -113,8 +127,6 @@ TEST_F(JournalTest, RowsWaitWhileTheWorkbookCannotBeOpened) {
     EXPECT_EQ(read_file(xlsx()), broken);
     EXPECT_EQ(count(STATUS_FLUSHED), 0u);
     EXPECT_NE(read_file(log()).find("manchete: n599"), std::string::npos);
-    EXPECT_FALSE(journal->flush_pending(200ms));
-    EXPECT_EQ(read_file(xlsx()), broken);
 
     fs::rename(xlsx(), dir.file("broken.xlsx"));
     ASSERT_TRUE(wait_until([&] { return count(STATUS_FLUSHED) == 1; }));
@@ -124,13 +136,23 @@ TEST_F(JournalTest, RowsWaitWhileTheWorkbookCannotBeOpened) {
     EXPECT_TRUE(wait_until([&] { return journal->pending_rows() == 0; }));
 }
 
-TEST_F(JournalTest, FlushPendingWritesWhatWaits) {
+TEST_F(JournalTest, CloseWritesWhatWaits) {
+    EXPECT_TRUE(start(1h)->close(1s)) << "nothing waits";
     auto journal = start(1h);
-    EXPECT_TRUE(journal->flush_pending(1s)) << "nothing waits";
     for (int n = 0; n < 3; ++n) journal->log_news(news(n));
-    ASSERT_TRUE(journal->flush_pending(20s));
+    ASSERT_TRUE(journal->close(20s));
     EXPECT_EQ(last_row_of(xlsx()), 4u);
     EXPECT_EQ(journal->pending_rows(), 0u);
+}
+
+TEST_F(JournalTest, CloseLeavesAnUnwritableWorkbookAlone) {
+    const std::string broken = "PK\x03\x04 not really a zip";
+    write_file(xlsx(), broken);
+    auto journal = start(1h);
+    for (int n = 0; n < 3; ++n) journal->log_news(news(n));
+    EXPECT_FALSE(journal->close(20s));
+    EXPECT_EQ(read_file(xlsx()), broken);
+    EXPECT_EQ(journal->pending_rows(), 3u);
 }
 
 TEST_F(JournalTest, RowsQueuedBeforeTheSwitchGoesOffAreStillWritten) {
@@ -138,9 +160,72 @@ TEST_F(JournalTest, RowsQueuedBeforeTheSwitchGoesOffAreStillWritten) {
     for (int n = 0; n < 3; ++n) journal->log_news(news(n));
     journal->set_log_excel(false);
     journal->log_news(news(3));
-    ASSERT_TRUE(journal->flush_pending(20s));
+    ASSERT_TRUE(journal->close(20s));
     EXPECT_EQ(last_row_of(xlsx()), 4u);
 }
+
+#ifndef _WIN32
+// A temporary file that is a pipe stands for a disk that has stalled: the writer's flush
+// blocks on it until the test reads it, and then fails.
+class StalledFlush {
+public:
+    explicit StalledFlush(std::string path) : path_(std::move(path)) { EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0); }
+
+    // Returns once the writer has begun writing its temporary file.
+    void wait_for_writer() { fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC); }
+
+    // Lets the flush go on: takes all it writes, until it lets go of the file.
+    void release() {
+        if (fd_ < 0) wait_for_writer();
+        char chunk[4096];
+        while (::read(fd_, chunk, sizeof chunk) > 0) {
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The close of the window: a flush in progress, rows queued behind it, the journal closed
+// with one deadline: every row lands, within that deadline, and the close ends.
+TEST_F(JournalTest, CloseWritesTheRowsQueuedBehindAFlushInProgress) {
+    StalledFlush stall(xlsx() + ".tmp");
+    auto journal = start(1h);
+    for (int n = 0; n < 10; ++n) journal->log_news(news(n));
+    stall.wait_for_writer();
+    for (int n = 10; n < 15; ++n) journal->log_news(news(n));
+    auto closed = std::async(std::launch::async, [&] { return journal->close(60s); });
+    stall.release();
+    ASSERT_EQ(closed.wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(closed.get());
+    const Json rows = active_rows(xlsx());
+    ASSERT_EQ(rows.size(), 16u);
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(rows[k + 1][2], "n" + std::to_string(k)) << k;
+    EXPECT_FALSE(fs::exists(xlsx() + ".tmp"));
+}
+
+// A flush that never ends: close() gives up at its deadline, and the destructor after it
+// does not wait again.
+TEST_F(JournalTest, CloseNeverWaitsPastItsDeadline) {
+    StalledFlush stall(xlsx() + ".tmp");
+    // No status callback: the writer outlives this test's objects.
+    auto journal = std::make_unique<Journal>(Options{log(), xlsx(), 1h});
+    journal->init();
+    for (int n = 0; n < 3; ++n) journal->log_news(news(n));
+    auto closed = std::async(std::launch::async, [&] {
+        const bool all_written = journal->close(100ms);
+        journal.reset();
+        return all_written;
+    });
+    ASSERT_EQ(closed.wait_for(20s), std::future_status::ready) << "the close waited past its deadline";
+    EXPECT_FALSE(closed.get());
+    stall.release();
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(xlsx() + ".tmp"); }));
+}
+#endif
 
 TEST_F(JournalTest, DefaultsAreTheClientsOwn) {
     const Options options = default_options();

@@ -16,11 +16,11 @@ std::string sheet(const std::string& body, const std::string& root_attrs = "") {
 std::string append(const std::string& xml, const std::vector<Row>& rows) {
     const auto layout = scan_sheet(xml);
     EXPECT_TRUE(layout.has_value());
-    const auto edits = plan_append(xml, *layout, rows);
-    EXPECT_TRUE(edits.has_value());
+    const auto appended = plan_append(xml, *layout, rows);
+    EXPECT_TRUE(appended.has_value());
     std::string out;
-    for (std::string_view piece : spliced_pieces(xml, *edits)) out.append(piece);
-    return out;
+    for (std::string_view piece : appended->body(xml)) out.append(piece);
+    return out + appended->tail;
 }
 
 TEST(ScanSheet, FindsTheLastRow) {
@@ -77,10 +77,11 @@ TEST(ScanSheet, RefusesWhatIsNotAWellFormedWorksheet) {
     for (const Case& c : cases) EXPECT_FALSE(scan_sheet(c.xml).has_value()) << c.name;
 }
 
-TEST(PlanAppend, SplicesRowsAndWidensTheDimension) {
+// The dimension goes: later appends could not keep it true.
+TEST(PlanAppend, SplicesRowsAndDropsTheDimension) {
     const std::string xml = sheet("<dimension ref=\"A1:B2\"/><sheetData><row r=\"1\"/><row r=\"2\"/></sheetData><pageMargins left=\"1\"/>");
     const std::string out = append(xml, {{Cell::text("x"), {}, Cell::number("5")}});
-    EXPECT_NE(out.find("<dimension ref=\"A1:C3\"/>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("dimension"), std::string::npos) << out;
     EXPECT_NE(out.find("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"C3\"><v>5</v></c></row></sheetData><pageMargins"),
               std::string::npos)
         << out;
@@ -96,8 +97,12 @@ TEST(PlanAppend, OpensAnEmptySheetDataAndKeepsThePrefix) {
 }
 
 TEST(PlanAppend, RefusesRowsPastTheLastRowASheetCanHave) {
-    const std::string xml = sheet("<sheetData><row r=\"1048576\"/></sheetData>");
-    EXPECT_FALSE(plan_append(xml, *scan_sheet(xml), {{Cell::text("a")}}).has_value());
+    const std::string full = sheet("<sheetData><row r=\"1048576\"/></sheetData>");
+    EXPECT_FALSE(plan_append(full, *scan_sheet(full), {{Cell::text("a")}}).has_value());
+    const std::string one_short = sheet("<sheetData><row r=\"1048575\"/></sheetData>");
+    const auto last = plan_append(one_short, *scan_sheet(one_short), {{Cell::text("a")}});
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->last_row, MAX_ROWS);
 }
 
 TEST(RenderRows, CellTextIsAlwaysPlainText) {

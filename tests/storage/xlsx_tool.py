@@ -6,6 +6,7 @@
   entries PATH       each zip entry's SHA-256, as JSON
   make-styled PATH   a workbook as a user would keep it: two sheets, the second active,
                      a styled header, a frozen pane, a column width and formulas
+  make-last-row PATH a workbook whose one row is the last a sheet can have (1,048,576)
   append PATH N      load, append N news rows to the active sheet, save; prints seconds
 """
 import hashlib
@@ -67,6 +68,12 @@ def make_styled(path):
     wb.save(path)
 
 
+def make_last_row(path):
+    wb = openpyxl.Workbook()
+    wb.active.cell(row=1048576, column=1, value="last")
+    wb.save(path)
+
+
 def news_row(i):
     return [
         "2025-03-14T13:%02d:%02dZ" % (i // 60 % 60, i % 60),
@@ -100,6 +107,9 @@ def main():
         entries(path)
     elif command == "make-styled":
         make_styled(path)
+        print("{}")
+    elif command == "make-last-row":
+        make_last_row(path)
         print("{}")
     elif command == "append":
         append(path, int(sys.argv[3]))

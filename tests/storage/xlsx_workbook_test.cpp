@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "storage/journal.h"
 #include "storage/xlsx.h"
+#include "storage/xlsx_layout.h"
 #include "storage/xlsx_reader.h"
 
 namespace ostrel::xlsx {
 namespace {
 
+using ostrel::testing::last_row_of;
 using ostrel::testing::TempDir;
 using ostrel::testing::read_file;
 using ostrel::testing::write_file;
@@ -54,18 +57,96 @@ TEST_F(WorkbookFile, AppendsAfterTheLastRowAcrossFlushes) {
     EXPECT_EQ(rows, Json::parse(R"([["h",null],["a",null],["b",null],["c","d\r\ne"]])"));
 }
 
+// Each append after the first copies the file up to the sheet's tail as it is.
+TEST_F(WorkbookFile, LaterAppendsKeepTheFileUpToTheSheetsTail) {
+    // Enough rows that the sheet is nearly all of the file.
+    std::vector<Row> first;
+    std::string expected = R"([["h"])";
+    for (int k = 0; k < 2000; ++k) {
+        first.push_back(text_row({("first " + std::to_string(k)).c_str()}));
+        expected += R"(,["first )" + std::to_string(k) + R"("])";
+    }
+    ASSERT_TRUE(append_to_file(path, first, {text_row({"h"})}));
+    for (int flush = 0; flush < 5; ++flush) {
+        const std::string before = read_file(path);
+        std::vector<Row> rows;
+        for (int k = 0; k < 10; ++k) {
+            rows.push_back(text_row({("r" + std::to_string(flush * 10 + k)).c_str()}));
+            expected += R"(,["r)" + std::to_string(flush * 10 + k) + R"("])";
+        }
+        std::string error;
+        ASSERT_TRUE(append_to_file(path, rows, {text_row({"h"})}, &error)) << error;
+        const std::string after = read_file(path);
+        // Only the sheet's local header, its tail and the directory differ.
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) same += before[i] == after[i];
+        EXPECT_GT(same, before.size() * 9 / 10) << "flush " << flush << " rewrote the sheet";
+        const zip::ReadAt read = [&](std::uint64_t at, std::size_t length, std::string& out) {
+            out = after.substr(static_cast<std::size_t>(at), length);
+            return out.size() == length;
+        };
+        std::string why;
+        const auto tail = read_layout_tail(read, after.size(), &why);
+        ASSERT_TRUE(tail.has_value()) << why;
+        EXPECT_EQ(tail->sheet.mark->last_row, 2001u + 10 * (flush + 1));
+    }
+    EXPECT_EQ(ostrel::testing::active_rows(path), Json::parse(expected + "]"));
+}
+
+// A full sheet: the workbook moves aside under a dated name and the rows start a new one
+// with the header; nothing is lost and nothing is replaced.
+TEST_F(WorkbookFile, AFullSheetRollsOverToADatedWorkbook) {
+    FileOptions small;
+    small.limits.max_rows = 4;
+    std::string rolled;
+    small.rolled_to = &rolled;
+    ASSERT_TRUE(append_to_file(path, {text_row({"a"}), text_row({"b"})}, {text_row({"h"})}, nullptr, small));
+    ASSERT_TRUE(append_to_file(path, {text_row({"c"})}, {text_row({"h"})}, nullptr, small));
+    EXPECT_TRUE(rolled.empty());
+    ASSERT_TRUE(append_to_file(path, {text_row({"d"}), text_row({"e"})}, {text_row({"h"})}, nullptr, small));
+    const std::string first = rolled;
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(std::regex_match(fs::path(first).filename().string(), std::regex(R"(News-\d{4}-\d{2}\.xlsx)"))) << first;
+    EXPECT_EQ(fs::path(first).parent_path(), dir.path());
+    EXPECT_EQ(ostrel::testing::active_rows(first), Json::parse(R"([["h"],["a"],["b"],["c"]])"));
+    EXPECT_EQ(ostrel::testing::active_rows(path), Json::parse(R"([["h"],["d"],["e"]])"));
+
+    ASSERT_TRUE(append_to_file(path, {text_row({"f"}), text_row({"g"})}, {text_row({"h"})}, nullptr, small));
+    EXPECT_EQ(rolled, first.substr(0, first.size() - 5) + "-2.xlsx");
+    EXPECT_EQ(ostrel::testing::active_rows(first), Json::parse(R"([["h"],["a"],["b"],["c"]])"));
+    EXPECT_EQ(ostrel::testing::active_rows(rolled), Json::parse(R"([["h"],["d"],["e"]])"));
+    EXPECT_EQ(ostrel::testing::active_rows(path), Json::parse(R"([["h"],["f"],["g"]])"));
+}
+
+// Excel's own row limit: a workbook of another program whose sheet holds the last row
+// a sheet can have takes no more rows; they go to a new workbook instead of being lost.
+TEST_F(WorkbookFile, RowsGoOnPastTheLastRowASheetCanHave) {
+    ASSERT_TRUE(xlsx_tool("make-last-row", path).has_value());
+    std::string rolled;
+    FileOptions options;
+    options.rolled_to = &rolled;
+    std::string error;
+    ASSERT_TRUE(append_to_file(path, {text_row({"x"})}, {text_row({"h"})}, &error, options)) << error;
+    ASSERT_FALSE(rolled.empty());
+    EXPECT_EQ(last_row_of(rolled), MAX_ROWS);
+    EXPECT_EQ(ostrel::testing::active_rows(path), Json::parse(R"([["h"],["x"]])"));
+}
+
 TEST_F(WorkbookFile, KeepsEverythingElseOfAUserWorkbook) {
     ASSERT_TRUE(xlsx_tool("make-styled", path).has_value());
     const auto before = xlsx_tool("entries", path);
     ASSERT_TRUE(before.has_value());
     std::string error;
     ASSERT_TRUE(append_to_file(path, {text_row({"2025-03-14T13:05:09Z", "Nova"})}, {}, &error)) << error;
+    // The second append goes in place, into the layout the first one wrote.
+    ASSERT_TRUE(append_to_file(path, {text_row({"2025-03-14T13:06:00Z", "Outra"})}, {}, &error)) << error;
 
     const auto book = xlsx_tool("describe", path);
     ASSERT_TRUE(book.has_value());
     EXPECT_EQ((*book)["active"], "Dados");
     const Json& data = (*book)["sheets"]["Dados"];
-    ASSERT_EQ(data["rows"].size(), 3u);
+    ASSERT_EQ(data["rows"].size(), 4u);
+    EXPECT_EQ(data["rows"][3][1], "Outra");
     EXPECT_EQ(data["rows"][1][7], "=F2*2");
     EXPECT_EQ(data["types"][1][7], "f");
     EXPECT_EQ(data["rows"][2][0], "2025-03-14T13:05:09Z");
