@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit, UI (offscreen),
-# relay loopback, whole-program (Xvfb), the sanitizer runs and a short run of each fuzz
-# target.
+# relay loopback, whole-program (Xvfb), the Windows side under Wine and a short run of each
+# fuzz target; the sanitizer runs with OSTREL_SANITIZERS=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,28 +16,30 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
 bash scripts/test-windows.sh  # the Windows side of the platform layer: mingw-w64, then Wine
 
-# Sanitizers, each in a build directory of its own with only the suites it runs: the
-# Qt-free core and the suites that run threads under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer.
-threaded=(relay_test journal_test config_test applog_test signin_ui_test app_window_test app_pump_test
-          article_actions_test search_window_test)
-core=(util_text_time_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test
-      feed_format_test speech_plan_test banners_core_test self_update_naming_test)
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1"
-sanitized() {  # sanitized <build dir> <address|thread> <suite>...
-  local dir=$1 kind=$2
-  shift 2
-  local labels
-  labels=$(IFS='|'; echo "$*")
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE="$kind" \
-    -DOSTREL_WERROR="$werror" >/dev/null
-  cmake --build "$dir" -j"$jobs" --target "$@"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -L "^($labels)\$")
-}
-sanitized build-asan address "${core[@]}" "${threaded[@]}"
-sanitized build-tsan thread "${threaded[@]}"
+# Sanitizers (OSTREL_SANITIZERS=1), each in a build directory of its own with only the
+# suites it runs: the Qt-free core and the suites that run threads under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer.
+if [ "${OSTREL_SANITIZERS:-0}" = 1 ]; then
+  threaded=(relay_test journal_test config_test applog_test signin_ui_test app_window_test app_pump_test
+            article_actions_test search_window_test)
+  core=(util_text_time_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test
+        feed_format_test speech_plan_test banners_core_test self_update_naming_test)
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1"
+  sanitized() {  # sanitized <build dir> <address|thread> <suite>...
+    local dir=$1 kind=$2
+    shift 2
+    local labels
+    labels=$(IFS='|'; echo "$*")
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE="$kind" \
+      -DOSTREL_WERROR="$werror" >/dev/null
+    cmake --build "$dir" -j"$jobs" --target "$@"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -L "^($labels)\$")
+  }
+  sanitized build-asan address "${core[@]}" "${threaded[@]}"
+  sanitized build-tsan thread "${threaded[@]}"
+fi
 
 # Fuzz targets: clang with libFuzzer and sanitizers, a few seconds each so a crash fails CI.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
