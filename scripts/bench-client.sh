@@ -8,6 +8,7 @@
 #   SECONDS_PER_PHASE  length of each measured phase (default: 60)
 #   KEEPALIVE_MS / KEEPALIVE_TEXT  the simulator's keep-alive comments (default: its own)
 #   HOLD_MINUTES  when set: only run idle that long and print the stream requests seen
+#   SOAK_MINUTES  when set: only run at RATE that long, printing the CPU share of each minute
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -29,6 +30,7 @@ if "KEEPALIVE_MS" in os.environ:
 if "KEEPALIVE_TEXT" in os.environ:
     keepalive += ["--keepalive-text", os.environ["KEEPALIVE_TEXT"]]
 hold_minutes = float(os.environ.get("HOLD_MINUTES", "0"))
+soak_minutes = int(os.environ.get("SOAK_MINUTES", "0"))
 tick = os.sysconf("SC_CLK_TCK")
 
 
@@ -116,8 +118,19 @@ def hold(pid, url, first_window_ms):
              json.load(urllib.request.urlopen(url + "/_control/state"))["subscribers"]))
 
 
+def soak(pid, url, first_window_ms):
+    for minute in range(1, soak_minutes + 1):
+        t0, c0 = time.monotonic(), cpu_ticks(pid)
+        time.sleep(60)
+        cpu = 100.0 * (cpu_ticks(pid) - c0) / tick / (time.monotonic() - t0)
+        print("minute %d at %g items/s: %.2f %% of a core, resident %.1f MiB"
+              % (minute, rate, cpu, status(pid, "VmRSS") / 1024), flush=True)
+
+
 if hold_minutes > 0:
     run(0, hold)
+elif soak_minutes > 0:
+    run(rate, soak)
 else:
     run(0, idle)
     run(rate, busy)
