@@ -17,18 +17,6 @@ constexpr int LABEL_MARGIN_Y = 6;
 constexpr int DISMISS_PAD_X = 8;
 constexpr int DISMISS_MARGIN_RIGHT = 8;
 
-QPushButton* flat_strip_button(QWidget* parent, const QString& text, const QFont& font, int pad_x,
-                               std::function<void()> action) {
-    auto* button = new QPushButton(text, parent);
-    button->setFont(font);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    ui::make_flat(button, pad_x);
-    QObject::connect(button, &QPushButton::clicked, button, ui::guarded(std::move(action)));
-    return button;
-}
-
 }  // namespace
 
 StripRow::StripRow(QWidget* parent, std::function<void()> on_dismiss) : QFrame(parent) {
@@ -49,7 +37,7 @@ StripRow::StripRow(QWidget* parent, std::function<void()> on_dismiss) : QFrame(p
     layout_->addWidget(label_);
     layout_->addStretch(1);
 
-    dismiss_ = flat_strip_button(this, QStringLiteral("✕"), ui::app_font(10), DISMISS_PAD_X, std::move(on_dismiss));
+    dismiss_ = ui::flat_button(this, QStringLiteral("✕"), DISMISS_PAD_X, ui::app_font(10), std::move(on_dismiss));
     layout_->addWidget(dismiss_);
 }
 
@@ -98,7 +86,7 @@ void DismissibleStrip::show_value(std::string value) {
 
 QPushButton* strip_button(QWidget* parent, const std::string& text, const StripColors& colors, int pad_x,
                           std::function<void()> action) {
-    auto* button = flat_strip_button(parent, ui::qs(text), ui::app_font(9, true), pad_x, std::move(action));
+    auto* button = ui::flat_button(parent, ui::qs(text), pad_x, ui::app_font(9, true), std::move(action));
     ui::set_colors(button, colors.fg, colors.bg, colors.pressed);
     return button;
 }
