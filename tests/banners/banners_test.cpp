@@ -184,7 +184,9 @@ class HolidayReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(HolidayReplyTest, ReplyTodayAndDismissal) {
     auto state = holiday_state_for_reply(GetParam().reply, GetParam().dismissed);
     ASSERT_EQ(state.has_value(), GetParam().date.has_value());
-    if (state) EXPECT_EQ(state->date, *GetParam().date);
+    if (state) {
+        EXPECT_EQ(state->date, *GetParam().date);
+    }
 }
 
 const Json TWO_DAYS = Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("2026-07-03", "Independence Day")})}};
