@@ -56,6 +56,7 @@ App::App(std::string config_path, Timing timing)
 
     ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
     ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
+    ui::post(this, [this] { _check_tags_async(); }, timing_.tags_first_ms);
 }
 
 App::~App() = default;

@@ -23,6 +23,7 @@
 #include "relay/records.h"
 #include "relay/stream.h"
 #include "selection/selection.h"
+#include "selection/selection_windows.h"
 #include "storage/config.h"
 #include "storage/journal.h"
 #include "util/iso_time.h"
@@ -37,6 +38,7 @@ namespace ostrel {
 struct AppTiming {
     int poll_ms = 200;
     int clock_first_ms = 1000;
+    int tags_first_ms = 900;  // the one taxonomy fetch of the run
     feed::StreamOptions stream = {};
 };
 
@@ -127,6 +129,11 @@ public:
 
     // ---- topics and filters (selection/topics_app.cpp)
     void _apply_topics_taxonomy(const Json& tax);
+    void _check_tags_async();
+    void _on_tags_loaded(const Json& tax);
+    void _open_topics();
+    void _on_topic_toggle(const std::string& tid, bool ticked);
+    void _open_filters();
     bool _topic_allows(const feed::NewsItem& item) const;
     bool _item_financial(const feed::NewsItem& item) const;
     bool _has_financial_active() const;
@@ -149,6 +156,7 @@ public:
     const feedview::FeedState& feed_state() const { return feed_; }
     const feedview::SearchView& search_view() const { return search_; }
     const selection::Selection& selection() const { return selection_; }
+    const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
     // Time zone used for the times shown in the feed and the search results (tests).
     void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
 
@@ -182,6 +190,7 @@ private:
     Switches switches_;
     std::unique_ptr<logger::Journal> journal_;
     selection::Selection selection_;
+    selection::SelectionWindows selection_windows_;
     feedview::FeedState feed_;
     feedview::SearchView search_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback

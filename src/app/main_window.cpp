@@ -110,9 +110,6 @@ void MainWindow::build_header(long long impact_min) {
     btn_voice = flat_button(controls, qs(i18n::t("bar.voice_lbl")), 6, f10);
     btn_topics = flat_button(controls, qs(i18n::t("bar.topics")), 6, f10);
     btn_filters = flat_button(controls, qs(i18n::t("bar.filters")), 6, f10);
-    // Shown, but off until the topics and filters windows exist.
-    btn_topics->setEnabled(false);
-    btn_filters->setEnabled(false);
     for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters}) bar->addWidget(b);
 
     opt_lang = new QComboBox(controls);
@@ -215,6 +212,8 @@ void App::_build_ui() {
     QObject::connect(w.impact_entry, &QLineEdit::editingFinished, this, ui::guarded([this] { _on_impact_change(); }));
     ui::on_click(w.btn_alarm, [this] { _toggle_alarm(); });
     ui::on_click(w.btn_voice, [this] { _toggle_voice(); });
+    ui::on_click(w.btn_topics, [this] { _open_topics(); });
+    ui::on_click(w.btn_filters, [this] { _open_filters(); });
     QObject::connect(w.opt_lang, &QComboBox::activated, this, [this](int index) {
         std::string code = ui::ss(window_->opt_lang->itemData(index).toString());
         ui::guard([this, code] { _on_lang_change(code); });

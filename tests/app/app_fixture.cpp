@@ -1,8 +1,10 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWidget>
 
@@ -69,6 +71,17 @@ void neutral_language() {
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+}  // namespace ostrel::testing
+
+namespace ostrel::testing {
+
+void click_box(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
 }
 
 }  // namespace ostrel::testing

@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "support/test_support.h"
 
+class QCheckBox;
+
 namespace ostrel::testing {
 
 // Watches for modal dialogs and answers them: a text-input dialog gets the next queued
@@ -52,5 +54,7 @@ void neutral_language();
 
 // Clicks a widget's centre with the left button.
 void click(class QWidget* widget);
+// Clicks the tick box itself: a box may be much wider than its text.
+void click_box(QCheckBox* box);
 
 }  // namespace ostrel::testing

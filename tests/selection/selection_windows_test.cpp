@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 
+#include "app/app_fixture.h"
 #include "app/themes.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
@@ -19,6 +19,7 @@
 using ostrel::Json;
 using ostrel::selection::FiltersWindow;
 using ostrel::selection::TopicsWindow;
+using ostrel::testing::click_box;
 
 namespace {
 
@@ -26,14 +27,6 @@ QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
-
-// Clicks the tick box itself: a box may be much wider than its text.
-void click_box(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
-}
 
 // Types the text key by key (QTest::keyClicks takes Latin-1 only).
 void type(QLineEdit* entry, const QString& text) {

@@ -1,0 +1,16 @@
+#pragma once
+// The open topics and filters windows: at most one of each, so two windows never edit
+// the same list positions drawn at different times. Null once a window has closed.
+#include <QPointer>
+
+namespace ostrel::selection {
+
+class TopicsWindow;
+class FiltersWindow;
+
+struct SelectionWindows {
+    QPointer<TopicsWindow> topics;
+    QPointer<FiltersWindow> filters;
+};
+
+}  // namespace ostrel::selection

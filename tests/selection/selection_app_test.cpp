@@ -1,0 +1,104 @@
+// The topics and filters windows driven by the real App: the taxonomy fetched from the
+// relay simulator, ticks and filters that redraw the feed, one window of each kind.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "feedview/feed_support.h"
+#include "selection/filters_window.h"
+#include "selection/topics_window.h"
+
+using namespace ostrel;
+using namespace ostrel::testing;
+
+namespace {
+
+QString feed_text(App& app) { return snapshot(*app.widgets().feed).text; }
+
+Json tagged(const std::string& hash, const std::string& headline, const char* tag) {
+    return news(hash, headline, {{"tags", Json::array({tag})}});
+}
+
+// A cached taxonomy of two default-on topics and a relay that never answers.
+std::string offline_config() {
+    const Json tax = Json::array({
+        Json{{"id", "economia"}, {"label", "Economia"}, {"default_on", true}, {"is_financial", true}},
+        Json{{"id", "politica"}, {"label", "Politica"}, {"default_on", true}},
+    });
+    return Json{{"relay_host", unused_url()}, {"topics_taxonomy", tax}}.dump();
+}
+
+QCheckBox* topic_box(const selection::TopicsWindow& win, const std::string& id) {
+    for (const auto& row : win.rows())
+        if (row.id == id) return row.box;
+    return nullptr;
+}
+
+}  // namespace
+
+class SelectionAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { neutral_language(); }
+
+    void fetched_taxonomy_replaces_the_fallback_and_is_cached() {
+        SimApp s;
+        QVERIFY(QTest::qWaitFor([&] { return s.app().selection().taxonomy.size() > 1; }, 20000));
+        QVERIFY(s.fixture->config().value("topics_taxonomy", Json()) == s.app().selection().taxonomy);
+        const auto& selected = s.app().selection().selected;
+        QVERIFY(std::find(selected.begin(), selected.end(), "politica") != selected.end());
+        deliver(s.app(), {tagged("p1", "Politica em alta", "politica")});
+        QVERIFY(feed_text(s.app()).contains(q("Politica em alta")));
+    }
+
+    void ticks_redraw_the_feed_and_survive_a_restart() {
+        auto f = std::make_unique<AppFixture>(offline_config());
+        App& app = *f->app;
+        deliver(app, {tagged("e1", "Juros sobem", "economia"), tagged("p1", "Voto no senado", "politica")});
+        QVERIFY(feed_text(app).contains(q("Voto no senado")));
+
+        click(app.widgets().btn_topics);
+        QPointer<selection::TopicsWindow> win = app.selection_windows().topics;
+        QVERIFY(win);
+        click(app.widgets().btn_topics);
+        QVERIFY(app.selection_windows().topics == win);
+
+        click_box(topic_box(*win, "politica"));
+        QVERIFY(!feed_text(app).contains(q("Voto no senado")));
+        QVERIFY(feed_text(app).contains(q("Juros sobem")));
+        QVERIFY(f->config()["topics_selected"] == Json::array({"economia"}));
+        click_box(topic_box(*win, "politica"));
+        QVERIFY(feed_text(app).contains(q("Voto no senado")));
+        click_box(topic_box(*win, "economia"));
+
+        const std::string path = f->dir.file("config.json");
+        f->app.reset();
+        App again(path, AppFixture::fast_timing());
+        QVERIFY(again.selection().selected == std::vector<std::string>{"politica"});
+    }
+
+    void a_new_filter_is_on_at_once_and_redraws_the_feed() {
+        AppFixture f(offline_config());
+        App& app = *f.app;
+        deliver(app, {tagged("e1", "Petroleo sobe", "economia"), tagged("e2", "Dolar cai", "economia")});
+
+        click(app.widgets().btn_filters);
+        QPointer<selection::FiltersWindow> win = app.selection_windows().filters;
+        QVERIFY(win);
+        click(app.widgets().btn_filters);
+        QVERIFY(app.selection_windows().filters == win);
+
+        QTest::keyClicks(win->widgets().add_sentence, q("petroleo"));
+        click(win->widgets().add);
+        QVERIFY(app.selection().filters.size() == 1);
+        QVERIFY(app.selection().filters[0].value("active", false));
+        QVERIFY(f.config()["filters"] == app.selection().filters);
+        QVERIFY(feed_text(app).contains(q("Petroleo sobe")));
+        QVERIFY(!feed_text(app).contains(q("Dolar cai")));
+    }
+};
+
+QTEST_MAIN(SelectionAppTest)
+#include "selection_app_test.moc"
