@@ -103,16 +103,24 @@ private slots:
     }
 
     void aHolidayTodayShowsOnlyToAReaderOfMarketTopics() {
-        AppFixture f(R"({"relay_host": ""})");
-        App& app = *f.app;
         const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
-        Json reply = {{"today", today},
-                      {"holidays", Json::array({{{"date", today}, {"name", "Tiradentes"}, {"country", "BR"},
-                                                 {"market", "B3"}, {"market_closed", true}}})}};
-        app._render_holiday_banner(reply);
-        QCOMPARE(shown(app.strips().holiday()), app._has_financial_active());
-        app._render_holiday_banner(std::nullopt);
-        QVERIFY(!shown(app.strips().holiday()));
+        const Json reply = {{"today", today},
+                            {"holidays", Json::array({{{"date", today}, {"name", "Tiradentes"}, {"country", "BR"},
+                                                       {"market", "B3"}, {"market_closed", true}}})}};
+        struct Case {
+            const char* config;
+            bool financial;
+        };
+        for (const Case& c : {Case{R"({"relay_host": ""})", true},
+                              Case{R"({"relay_host": "", "topics_selected": []})", false}}) {
+            AppFixture f(c.config);
+            App& app = *f.app;
+            QCOMPARE(app._has_financial_active(), c.financial);
+            app._render_holiday_banner(reply);
+            QCOMPARE(shown(app.strips().holiday()), c.financial);
+            app._render_holiday_banner(std::nullopt);  // a failed request
+            QVERIFY(!shown(app.strips().holiday()));
+        }
     }
 };
 
