@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app_fixture.h"
+#include "support/relay_sim.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
@@ -15,6 +16,7 @@ using ostrel::App;
 using ostrel::Json;
 using ostrel::feed::make_event;
 using ostrel::testing::AppFixture;
+using ostrel::testing::RelaySim;
 namespace iso_time = ostrel::iso_time;
 
 namespace {
@@ -100,6 +102,16 @@ private slots:
         QVERIFY(!shown(app.strips().update()));
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.1")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips().update()), BOUND_MS);
+    }
+
+    void startUpAsksTheRelayForItsVersionAndHolidaysWithoutSigningIn() {
+        RelaySim sim({"--latest", "99.1.0", "--quiet"});
+        ostrel::AppTiming timing = AppFixture::fast_timing();
+        timing.banner_first_ms = 10;
+        AppFixture f(Json{{"relay_host", sim.url()}}.dump(), timing);  // no token: the dialog is cancelled
+        QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips().update()), BOUND_MS);
+        QCOMPARE(f.app->strips().update().latest(), std::string("99.1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/holidays").empty(), BOUND_MS);
     }
 
     void aHolidayTodayShowsOnlyToAReaderOfMarketTopics() {
