@@ -46,6 +46,7 @@ App::App(std::string config_path, Timing timing)
     _set_window_icon();
     _apply_theme();
     register_core_handlers();
+    register_strip_handlers();
 
     journal_->init();
     journal_->set_log_text(switches_.log_text);
@@ -53,9 +54,11 @@ App::App(std::string config_path, Timing timing)
 
     _refresh_token_label();
     sign_in_at_start();
+    _check_version_async();
 
     ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
     ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
+    ui::post(this, [this] { _banner_loop(); }, timing_.banner_first_ms);
     ui::post(this, [this] { _check_tags_async(); }, timing_.tags_first_ms);
 }
 

@@ -38,6 +38,8 @@ namespace ostrel {
 struct AppTiming {
     int poll_ms = 200;
     int clock_first_ms = 1000;
+    int banner_first_ms = 800;
+    int banner_every_ms = 21'600'000;  // six hours
     int tags_first_ms = 900;  // the one taxonomy fetch of the run
     feed::StreamOptions stream = {};
 };
@@ -142,6 +144,25 @@ public:
     Json& filters() { return selection_.filters; }
     void _persist_filters();
 
+    // ---- strips below the header (banners/strips_app.cpp)
+    void _banner_loop();
+    void _check_holidays_async();
+    void _render_holiday_banner(const std::optional<Json>& reply);
+    void _dismiss_holiday();
+    void _render_weekend_banner();
+    void _dismiss_weekend();
+    // The financial gate may have changed (topics ticked, taxonomy arrived): both market
+    // strips are drawn again.
+    void _refresh_market_strips();
+    void _render_notices();
+    void _dismiss_notice(const Json& id);
+    void _tick_countdowns();
+    void _check_version_async();
+    void _maybe_show_update(const Json& announcement);
+    void _open_update_url();
+    void _dismiss_update();
+    banners::Strips& strips() const { return *window_->strips; }
+
     // ---- the features, for the parts of the client that are not App operations, and tests
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
@@ -162,6 +183,7 @@ public:
 
 private:
     void register_core_handlers();
+    void register_strip_handlers();
     void news_path(const feed::FeedEvent& event);
     int impact_threshold() const;
     void save_switch(const char* key, bool value);

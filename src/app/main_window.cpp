@@ -27,27 +27,8 @@ using ui::plain_label;
 using ui::qs;
 using ui::row_layout;
 
-namespace {
-
-// A fixed-colour strip (update, weekend): a label at the left and a dismiss "✕".
-QFrame* strip(QWidget* parent, const char* bg, const char* active_bg, QLabel** label, QPushButton** dismiss) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("strip"));
-    frame->setStyleSheet(QStringLiteral("QFrame#strip{background-color:%1;}").arg(QLatin1String(bg)));
-    auto* layout = row_layout(frame, 12, 6, 8, 6);
-    *label = plain_label(frame, QString(), ui::app_font(10, true));
-    ui::set_colors(*label, "#ffffff", bg);
-    layout->addWidget(*label, 1);
-    *dismiss = flat_button(frame, QStringLiteral("✕"), 8, ui::app_font(10));
-    ui::set_colors(*dismiss, "#ffffff", bg, active_bg);
-    layout->addWidget(*dismiss);
-    frame->hide();
-    return frame;
-}
-
-}  // namespace
-
-MainWindow::MainWindow(const std::string& theme, long long impact_min) {
+MainWindow::MainWindow(const std::string& theme, long long impact_min, const banners::Dismissals& dismissed,
+                       banners::Strips::PersistFn persist) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("root"));
     setWindowTitle(QStringLiteral("Ostrel"));
@@ -60,7 +41,8 @@ MainWindow::MainWindow(const std::string& theme, long long impact_min) {
     build_header(impact_min);
     show_theme(theme);
     main->addWidget(header);
-    build_strips(main);
+    strips = new banners::Strips(this, dismissed, std::move(persist));
+    main->addWidget(strips);
 
     search_bar = new feedview::SearchBar(this);
     main->addWidget(search_bar);
@@ -127,24 +109,6 @@ void MainWindow::build_header(long long impact_min) {
     row->addWidget(controls);
 }
 
-void MainWindow::build_strips(QVBoxLayout* main) {
-    banner = strip(this, "#6A00FF", "#5300cc", &banner_label, &btn_update_dismiss);
-    btn_update_dl = flat_button(banner, qs(i18n::t("update.download")), 12, ui::app_font(9, true));
-    ui::set_colors(btn_update_dl, "#6A00FF", "#ffffff");
-    static_cast<QHBoxLayout*>(banner->layout())->insertWidget(1, btn_update_dl);
-    main->addWidget(banner);
-    notice_box = new QFrame(this);
-    notice_box->hide();
-    main->addWidget(notice_box);
-    holiday_box = new QFrame(this);
-    holiday_box->hide();
-    main->addWidget(holiday_box);
-    weekend_box = strip(this, "#37474f", "#455a64", &weekend_label, &btn_weekend_dismiss);
-    main->addWidget(weekend_box);
-    // Off until the strips' features drive them.
-    for (auto* b : {btn_update_dismiss, btn_update_dl, btn_weekend_dismiss}) b->setEnabled(false);
-}
-
 // Account at the left; at the right, from the edge inwards: clock, version, counter,
 // text-journal switch, workbook switch.
 void MainWindow::build_status_bar() {
@@ -206,8 +170,11 @@ void MainWindow::show_theme(const std::string& theme) {
 
 void App::_build_ui() {
     const auto conf = conf_->snapshot();
-    window_.reset(new MainWindow(theme_.name,
-                                 feed::whole_number_of(conf.value("impact_min", Json(0))).value_or(0)));
+    window_.reset(new MainWindow(theme_.name, feed::whole_number_of(conf.value("impact_min", Json(0))).value_or(0),
+                                 banners::read_dismissals(conf),
+                                 [store = conf_](const std::string& key, const Json& value) {
+                                     store->change([&](config::Config& c) { c[key] = value; });
+                                 }));
     MainWindow& w = *window_;
     QObject::connect(w.impact_entry, &QLineEdit::editingFinished, this, ui::guarded([this] { _on_impact_change(); }));
     ui::on_click(w.btn_alarm, [this] { _toggle_alarm(); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/themes.h"
+#include "banners/strips.h"
 
 class QComboBox;
 class QFrame;
@@ -27,8 +28,10 @@ namespace ostrel {
 
 class MainWindow : public QWidget {
 public:
-    // `impact_min` is the impact entry's first text; `theme` picks the theme button's icon.
-    MainWindow(const std::string& theme, long long impact_min);
+    // `impact_min` is the impact entry's first text; `theme` picks the theme button's icon;
+    // `dismissed` and `persist` go to the strips.
+    MainWindow(const std::string& theme, long long impact_min, const banners::Dismissals& dismissed,
+               banners::Strips::PersistFn persist);
 
     // The colours of the palette on every widget but the feed's tags and the switches.
     void apply_colors(const themes::Palette& c);
@@ -51,16 +54,8 @@ public:
     QComboBox* opt_lang = nullptr;
     QPushButton* btn_theme = nullptr;
     QPushButton* btn_clear = nullptr;
-    // Strips between the header and the search bar, hidden until their owners show them.
-    QFrame* banner = nullptr;
-    QLabel* banner_label = nullptr;
-    QPushButton* btn_update_dismiss = nullptr;
-    QPushButton* btn_update_dl = nullptr;
-    QFrame* notice_box = nullptr;
-    QFrame* holiday_box = nullptr;
-    QFrame* weekend_box = nullptr;
-    QLabel* weekend_label = nullptr;
-    QPushButton* btn_weekend_dismiss = nullptr;
+    // The strips between the header and the search bar, each hidden until shown.
+    banners::Strips* strips = nullptr;
     // Search bar, feed, status bar.
     feedview::SearchBar* search_bar = nullptr;
     QFrame* feed_frame = nullptr;
@@ -75,7 +70,6 @@ public:
 
 private:
     void build_header(long long impact_min);
-    void build_strips(QVBoxLayout* main);
     void build_status_bar();
 };
 

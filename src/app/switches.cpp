@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "banners/notice_area.h"
 #include "i18n/i18n.h"
 #include "util/text.h"
 
@@ -100,6 +101,7 @@ void App::_tick_clock() {
         window_->lbl_clock->setFixedSize(hint.width() + window_->lbl_clock->fontMetrics().horizontalAdvance(QLatin1Char('0')),
                                    hint.height());
     }
+    if (strips().notices().wants_ticks()) _tick_countdowns();
     ui::post(this, [this] { _tick_clock(); }, clock_rearm_delay(now.msec()));
 }
 

@@ -1,6 +1,7 @@
 // The language switch of the toolbar's language menu.
 #include "app/app.h"
 #include "app/main_window.h"
+#include "banners/update_strip.h"
 #include "i18n/i18n.h"
 
 namespace ostrel {
@@ -13,6 +14,8 @@ void App::_on_lang_change(const std::string& code) {
     _update_log_text_btn();
     _update_log_excel_btn();
     _rebuild_feed();
+    _render_weekend_banner();
+    strips().update().relabel();
 }
 
 }  // namespace ostrel

@@ -35,6 +35,8 @@ inline constexpr EventKind BOOT_DONE{"boot_done"};
 inline constexpr EventKind QUOTE{"quote"};
 inline constexpr EventKind STATUS{"status"};
 inline constexpr EventKind TOKEN_EXPIRED{"token_expired"};
+inline constexpr EventKind NOTICE{"notice"};
+inline constexpr EventKind VERSION{"version"};
 }  // namespace events
 
 // One entry of the event queue.

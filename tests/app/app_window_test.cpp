@@ -9,6 +9,9 @@
 
 #include "app_fixture.h"
 #include "app/widgets.h"
+#include "banners/market_strips.h"
+#include "banners/notice_area.h"
+#include "banners/update_strip.h"
 #include "banners/version.h"
 #include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
@@ -183,7 +186,10 @@ private slots:
         QVERIFY(w.lbl_count->x() < w.lbl_version->x());
         QVERIFY(w.lbl_version->x() < w.lbl_clock->x());
         QCOMPARE(w.statusbar->height(), 24);
-        for (auto* strip : {w.banner, w.notice_box, w.holiday_box, w.weekend_box}) {
+        const auto& strips = *w.strips;
+        QCOMPARE(strips.y(), w.header->geometry().bottom() + 1);  // right below the header
+        for (QWidget* strip : std::initializer_list<QWidget*>{&strips.update(), &strips.notices(), &strips.holiday(),
+                                                              &strips.weekend()}) {
             QVERIFY(!strip->isVisible());
         }
         QVERIFY(!w.search_bar->help->isVisible());
