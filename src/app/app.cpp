@@ -56,10 +56,10 @@ App::App(std::string config_path, Timing timing)
     sign_in_at_start();
     _check_version_async();
 
-    ui::post(this, [this] { _poll_queue(); }, timing_.poll_ms);
-    ui::post(this, [this] { _tick_clock(); }, timing_.clock_first_ms);
-    ui::post(this, [this] { _banner_loop(); }, timing_.banner_first_ms);
-    ui::post(this, [this] { _check_tags_async(); }, timing_.tags_first_ms);
+    ui::post_after(this, timing_.poll_ms, [this] { _poll_queue(); });
+    ui::post_after(this, timing_.clock_first_ms, [this] { _tick_clock(); });
+    ui::post_after(this, timing_.banner_first_ms, [this] { _banner_loop(); });
+    ui::post_after(this, timing_.tags_first_ms, [this] { _check_tags_async(); });
 }
 
 App::~App() = default;

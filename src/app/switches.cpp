@@ -102,7 +102,7 @@ void App::_tick_clock() {
                                    hint.height());
     }
     if (strips().notices().wants_ticks()) _tick_countdowns();
-    ui::post(this, [this] { _tick_clock(); }, clock_rearm_delay(now.msec()));
+    ui::post_after(this, clock_rearm_delay(now.msec()), [this] { _tick_clock(); });
 }
 
 }  // namespace ostrel

@@ -25,7 +25,7 @@ std::function<void()> guarded(std::function<void()> fn) {
     return [fn = std::move(fn)] { guard(fn); };
 }
 
-void post(QObject* context, std::function<void()> fn, int delay_ms) {
+void post_after(QObject* context, int delay_ms, std::function<void()> fn) {
     QPointer<QObject> target(context);
     auto run = [target, fn = std::move(fn)] {
         if (target) guard(fn);
@@ -44,9 +44,9 @@ void post(QObject* context, std::function<void()> fn, int delay_ms) {
         Qt::QueuedConnection);
 }
 
-void Link::post(std::function<void()> fn, int delay_ms) {
+void Link::post(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
-    if (target_ != nullptr) ui::post(target_, std::move(fn), delay_ms);
+    if (target_ != nullptr) ui::post(target_, std::move(fn));
 }
 
 void Link::detach() {

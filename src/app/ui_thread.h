@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace ostrel::ui {
 
@@ -19,7 +20,10 @@ std::function<void()> guarded(std::function<void()> fn);
 
 // Runs `fn` on the UI thread after `delay_ms`, from any thread. The closure is dropped
 // when `context` (an object living on the UI thread) is destroyed first.
-void post(QObject* context, std::function<void()> fn, int delay_ms = 0);
+void post_after(QObject* context, int delay_ms, std::function<void()> fn);
+
+// Runs `fn` on the UI thread as soon as the loop gets to it.
+inline void post(QObject* context, std::function<void()> fn) { post_after(context, 0, std::move(fn)); }
 
 // A handle on a UI-thread object that worker threads may keep after the object is
 // gone: post() runs closures on the UI thread while the object lives, and drops them
@@ -27,7 +31,7 @@ void post(QObject* context, std::function<void()> fn, int delay_ms = 0);
 class Link {
 public:
     explicit Link(QObject* target) : target_(target) {}
-    void post(std::function<void()> fn, int delay_ms = 0);
+    void post(std::function<void()> fn);
     void detach();
 
 private:

@@ -23,7 +23,7 @@ void App::register_strip_handlers() {
 void App::_banner_loop() {
     _check_holidays_async();
     _render_weekend_banner();
-    ui::post(this, [this] { _banner_loop(); }, timing_.banner_every_ms);
+    ui::post_after(this, timing_.banner_every_ms, [this] { _banner_loop(); });
 }
 
 void App::_check_holidays_async() {

@@ -144,7 +144,7 @@ void App::_copy_share_link(const std::string& hash, const std::string& tag) {
         nullptr);
     if (tag.empty()) return;
     _relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
-    ui::post(this, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); }, SHARE_RELABEL_MS);
+    ui::post_after(this, SHARE_RELABEL_MS, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); });
 }
 
 // The sign-in credentials, each taken from the configuration while sign-in has not set it.
