@@ -62,8 +62,7 @@ void BM_AlertStep(benchmark::State& state) {
     const feed::NewsItem item = Json{{"sentimento", "negativo"}, {"impacto", 80}, {"manchete", HEADLINE}};
     measure(state, *speech, [&] {
         now += audio::ALERT_COOLDOWN_SECONDS;  // every step starts the siren
-        audio::run_alert_step(alerts, speech.get(), audio::decide_alert(item, true, true), HEADLINE,
-                              {true, true});
+        audio::run_alert_step(alerts, speech.get(), audio::decide_alert(item, true, true), HEADLINE, {true, true});
     });
     state.counters["sounds_usable"] = alerts.usable();
 }

@@ -37,8 +37,9 @@ Json feed_item(int i) {
                 {"impacto", 40 + i % 60},
                 {"ts", "2025-03-14T12:05:00Z"},
                 {"manchete", "Ibovespa fecha em alta com fluxo estrangeiro e queda dos juros, item " + n},
-                {"resumo", "Investidores estrangeiros ampliaram posições em ações de commodities e bancos, "
-                           "enquanto a curva de juros futuros recuou após dados de inflação abaixo do esperado."},
+                {"resumo",
+                 "Investidores estrangeiros ampliaram posições em ações de commodities e bancos, "
+                 "enquanto a curva de juros futuros recuou após dados de inflação abaixo do esperado."},
                 {"ativos", "PETR4, VALE3, Dólar"},
                 {"fonte", "InfoMoney"},
                 {"link", "https://www.infomoney.com.br/mercados/ibovespa-fecha-em-alta-item-" + n}};
@@ -74,7 +75,8 @@ int next_item = 0;
 void fill_to_cap() {
     App& app = bench_app();
     app._clear_feed();
-    while (feed_view().line_count() < ostrel::feedview::FeedState::FEED_MAX_LINES) app._insert_news(feed_item(next_item++), false);
+    while (feed_view().line_count() < ostrel::feedview::FeedState::FEED_MAX_LINES)
+        app._insert_news(feed_item(next_item++), false);
     QCoreApplication::processEvents();
 }
 
@@ -126,8 +128,13 @@ void BM_FeedInsertAtCap(benchmark::State& state) {
     state.counters["target_ms"] = 4;
     state.counters["lines"] = feed_view().line_count();
 }
-BENCHMARK(BM_FeedInsertAtCap)->Arg(0)->Arg(1)->ArgName("paint")->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_FeedInsertAtCap)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("paint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 // The 50 boot items of one pump pass into an empty feed (journal off), then the paint.
 void BM_FeedBoot50(benchmark::State& state) {

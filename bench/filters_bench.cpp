@@ -13,8 +13,8 @@ namespace {
 
 using ostrel::Json;
 
-constexpr std::array<const char*, 8> COMPANIES{"Petrobras", "Vale", "Itaú Unibanco", "Magazine Luiza",
-                                               "Ambev", "Embraer", "Bradesco", "Eletrobras"};
+constexpr std::array<const char*, 8> COMPANIES{"Petrobras", "Vale",    "Itaú Unibanco", "Magazine Luiza",
+                                               "Ambev",     "Embraer", "Bradesco",      "Eletrobras"};
 constexpr std::array<const char*, 8> TICKERS{"PETR4", "VALE3", "ITUB4", "MGLU3", "ABEV3", "EMBR3", "BBDC4", "ELET3"};
 constexpr std::array<const char*, 6> EVENTS{
     "anuncia recompra de ações após lucro acima do esperado no trimestre",
@@ -44,9 +44,10 @@ Json make_item(int i) {
                      "Ibovespa acompanhou o movimento ao longo do pregão.";
     item["analise"] = ANALYSES[static_cast<size_t>(i) % ANALYSES.size()];
     item["fonte"] = i % 3 == 0 ? "InfoMoney" : (i % 3 == 1 ? "Valor Econômico" : "Reuters");
-    item["ativos"] = std::string(TICKERS[c]) + ", " + TICKERS[(c + 3) % TICKERS.size()] +
-                     (i % 5 == 0 ? " (Dólar, Ibovespa)" : "");
-    item["tags"] = Json::array({TAGS[static_cast<size_t>(i) % TAGS.size()], TAGS[static_cast<size_t>(i + 2) % TAGS.size()]});
+    item["ativos"] =
+        std::string(TICKERS[c]) + ", " + TICKERS[(c + 3) % TICKERS.size()] + (i % 5 == 0 ? " (Dólar, Ibovespa)" : "");
+    item["tags"] =
+        Json::array({TAGS[static_cast<size_t>(i) % TAGS.size()], TAGS[static_cast<size_t>(i + 2) % TAGS.size()]});
     item["sentimento"] = i % 2 ? "positivo" : "negativo";
     item["impacto"] = 40 + i % 60;
     item["data"] = "2026-07-03T10:00:00Z";
@@ -66,7 +67,8 @@ Json typical_filters() {
 // Nothing matches, so every item is tested against all five filters.
 Json unmatched_filters() {
     return Json::array({rule("A", "tesla", true), rule("B", "\"banco do japão\"", true),
-                        rule("C", "nvidia OU apple", true), rule("D", "ouro* -ouro", true), rule("E", "soja milho", true)});
+                        rule("C", "nvidia OU apple", true), rule("D", "ouro* -ouro", true),
+                        rule("E", "soja milho", true)});
 }
 
 void run(benchmark::State& state, const char* lang, const Json& filters) {

@@ -24,12 +24,16 @@ std::string generated_stream(size_t bytes) {
     for (long n = 0; out.size() < bytes; ++n) {
         std::string ts = "2026-12-15T10:" + std::to_string(10 + n % 50) + ":00." + std::to_string(100 + n % 900) + "Z";
         std::string headline = HEADLINES[n % 4];
-        std::string item = R"({"hash":"h)" + std::to_string(n) + R"(","ts":")" + ts +
-                           R"(","fonte":"Valor Econômico","manchete":")" + headline + R"(","manchete_en":"Brent crude rises 2.4% after OPEC+ extends cuts","manchete_es":"El Brent sube 2,4% después de que la OPEP+ prorrogue recortes","resumo":"Barril passou de US$ 84 com oferta mais apertada no segundo semestre.","resumo_en":"The barrel topped US$ 84 on tighter supply in the second half.","resumo_es":"El barril superó los US$ 84 ante una oferta más ajustada.","analise":"Petroleiras brasileiras tendem a acompanhar a alta.","analise_en":"Brazilian oil producers tend to follow the rally.","analise_es":"Las petroleras brasileñas tienden a acompañar el alza.","sentimento":"positivo","impacto":)" +
-                           std::to_string(n % 101) +
-                           R"(,"link":"https://valor.globo.com/mercados/petroleo-brent-sobe","ativos":"Petróleo Brent, PETR4, PRIO3","tags":["economia","commodities"]})";
+        std::string item =
+            R"({"hash":"h)" + std::to_string(n) + R"(","ts":")" + ts + R"(","fonte":"Valor Econômico","manchete":")" +
+            headline +
+            R"(","manchete_en":"Brent crude rises 2.4% after OPEC+ extends cuts","manchete_es":"El Brent sube 2,4% después de que la OPEP+ prorrogue recortes","resumo":"Barril passou de US$ 84 com oferta mais apertada no segundo semestre.","resumo_en":"The barrel topped US$ 84 on tighter supply in the second half.","resumo_es":"El barril superó los US$ 84 ante una oferta más ajustada.","analise":"Petroleiras brasileiras tendem a acompanhar a alta.","analise_en":"Brazilian oil producers tend to follow the rally.","analise_es":"Las petroleras brasileñas tienden a acompañar el alza.","sentimento":"positivo","impacto":)" +
+            std::to_string(n % 101) +
+            R"(,"link":"https://valor.globo.com/mercados/petroleo-brent-sobe","ativos":"Petróleo Brent, PETR4, PRIO3","tags":["economia","commodities"]})";
         out += "id: " + ts + "\nevent: news\ndata: " + item + "\n\n";
-        if (n % 3 == 0) out += "event: quote\ndata: {\"ts\":\"" + ts + "\",\"ativo\":\"PETR4\",\"cotacao_t0\":38.42,\"cotacao_t5\":38.61}\n\n";
+        if (n % 3 == 0)
+            out += "event: quote\ndata: {\"ts\":\"" + ts +
+                   "\",\"ativo\":\"PETR4\",\"cotacao_t0\":38.42,\"cotacao_t5\":38.61}\n\n";
         if (n % 20 == 0) out += ": keep-alive\n\n";
     }
     return out;

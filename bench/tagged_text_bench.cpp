@@ -49,8 +49,7 @@ struct Item {
 // A feed item as the feed draws it: blank line, meta line, headline, summary, two tickers,
 // then source, link and two actions on the last line. Seven lines; the summary wraps.
 Item feed_item(int n) {
-    static const QString FAMILIES[] = {QStringLiteral("neg"), QStringLiteral("pos"),
-                                       QStringLiteral("neu")};
+    static const QString FAMILIES[] = {QStringLiteral("neg"), QStringLiteral("pos"), QStringLiteral("neu")};
     const QString& family = FAMILIES[n % 3];
     const QString meta = family + QStringLiteral("_meta");
     const QString headline = family + QStringLiteral("_headline");
@@ -59,8 +58,7 @@ Item feed_item(int n) {
     const QString num = QString::number(n);
     Item item;
     item.own_tags = {QStringLiteral("ativo_%1_0").arg(num), QStringLiteral("ativo_%1_1").arg(num),
-                     QStringLiteral("link_") + num, QStringLiteral("ver_") + num,
-                     QStringLiteral("share_") + num};
+                     QStringLiteral("link_") + num, QStringLiteral("ver_") + num, QStringLiteral("share_") + num};
     item.pieces = {
         {QStringLiteral("\n"), {}},
         {QStringLiteral("NEGATIVO  [72]  2025-03-14 09:05\n"), {meta}},
@@ -105,8 +103,8 @@ TagStyle style_of(const QString& tag) {
         return TagStyle{.foreground = LINK_FG, .point_size = 9, .underline = true};
     }
     if (tag.endsWith(QStringLiteral("_meta"))) {
-        return TagStyle{.foreground = QColor(QStringLiteral("#c62828")), .background = bg,
-                        .point_size = 9, .bold = true};
+        return TagStyle{
+            .foreground = QColor(QStringLiteral("#c62828")), .background = bg, .point_size = 9, .bold = true};
     }
     if (tag.endsWith(QStringLiteral("_headline"))) {
         return TagStyle{.foreground = fg, .background = bg, .point_size = 11, .bold = true};
@@ -138,10 +136,7 @@ void drain_events(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-
-
-void report_median(benchmark::State& state, const std::vector<double>& wall_ms,
-                   const std::vector<double>& cpu_ms) {
+void report_median(benchmark::State& state, const std::vector<double>& wall_ms, const std::vector<double>& cpu_ms) {
     state.counters["median_ms"] = median(wall_ms);
     state.counters["median_cpu_ms"] = median(cpu_ms);
 }
@@ -149,7 +144,7 @@ void report_median(benchmark::State& state, const std::vector<double>& wall_ms,
 // --- the tagged text view --------------------------------------------------------------
 
 class Feed {
-public:
+  public:
     Feed() {
         view_.resize(VIEW_WIDTH, VIEW_HEIGHT);
         view_.setFont(QFont(QStringLiteral("Segoe UI"), 10));
@@ -188,7 +183,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-private:
+  private:
     TaggedTextView view_;
 };
 
@@ -246,8 +241,13 @@ void BM_TaggedInsertAtCap(benchmark::State& state) {
     report_median(state, wall, cpu);
     state.counters["lines"] = feed.view().line_count();
 }
-BENCHMARK(BM_TaggedInsertAtCap)->Arg(0)->Arg(1)->ArgName("paint")->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_TaggedInsertAtCap)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("paint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 void BM_TaggedMemoryAtCap(benchmark::State& state) {
     Feed feed;
@@ -275,7 +275,7 @@ BENCHMARK(BM_TaggedMemoryAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 template <class Widget>
 class RawFeed {
-public:
+  public:
     RawFeed() {
         widget_.resize(VIEW_WIDTH, VIEW_HEIGHT);
         widget_.setFont(QFont(QStringLiteral("Segoe UI"), 10));
@@ -338,7 +338,7 @@ public:
 
     void clear() { widget_.document()->clear(); }
 
-private:
+  private:
     Widget widget_;
     QTextCursor cursor_;
     QHash<QString, QTextCharFormat> chars_;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (ticker.find_first_of(",;()") != std::string::npos) std::abort();
     }
     const std::string url = tk::asset_search_url(text);
-    if (!starts_with(url, std::string(tk::GOOGLE_BASE) + "/") && !starts_with(url, std::string(tk::TRADINGVIEW_BASE) + "/")) {
+    if (!starts_with(url, std::string(tk::GOOGLE_BASE) + "/") &&
+        !starts_with(url, std::string(tk::TRADINGVIEW_BASE) + "/")) {
         std::abort();
     }
     for (char c : url) {

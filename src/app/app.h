@@ -40,12 +40,12 @@ struct AppTiming {
     int clock_first_ms = 1000;
     int banner_first_ms = 800;
     int banner_every_ms = 21'600'000;  // six hours
-    int tags_first_ms = 900;  // the one taxonomy fetch of the run
+    int tags_first_ms = 900;           // the one taxonomy fetch of the run
     feed::StreamOptions stream = {};
 };
 
 class App : public QObject {
-public:
+  public:
     using Timing = AppTiming;
 
     // Runs the start-up sequence. `config_path` defaults to config.json in the data
@@ -181,7 +181,7 @@ public:
     // Time zone used for the times shown in the feed and the search results (tests).
     void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
 
-private:
+  private:
     void register_core_handlers();
     void register_strip_handlers();
     void news_path(const feed::FeedEvent& event);

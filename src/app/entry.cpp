@@ -9,8 +9,7 @@ int run_entry(const std::function<int()>& body) {
     try {
         return body();
     } catch (...) {
-        applog::log_exception("ostrel.client", spdlog::level::err, i18n::t("fatal.error"),
-                              std::current_exception());
+        applog::log_exception("ostrel.client", spdlog::level::err, i18n::t("fatal.error"), std::current_exception());
         return 1;
     }
 }

@@ -10,13 +10,13 @@
 namespace ostrel {
 
 class EventQueue {
-public:
+  public:
     void put(feed::FeedEvent event);
     // The oldest event, or nothing when the queue is empty; never waits.
     std::optional<feed::FeedEvent> try_take();
     size_t size() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<feed::FeedEvent> events_;
 };

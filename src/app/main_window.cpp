@@ -129,8 +129,8 @@ void MainWindow::build_status_bar() {
     lbl_count = plain_label(statusbar, qs(i18n::t("feed.count", {{"n", "0"}})), f9);
     lbl_version = plain_label(statusbar, QStringLiteral("v") + qs(std::string(version::VERSION)), f9);
     lbl_clock = plain_label(statusbar, QString(), f9);
-    for (QLabel* l : {static_cast<QLabel*>(lbl_log_excel), static_cast<QLabel*>(lbl_log_text), lbl_count,
-                      lbl_version, lbl_clock}) {
+    for (QLabel* l :
+         {static_cast<QLabel*>(lbl_log_excel), static_cast<QLabel*>(lbl_log_text), lbl_count, lbl_version, lbl_clock}) {
         row->addWidget(l);
     }
 }

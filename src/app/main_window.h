@@ -27,7 +27,7 @@ class ClickLabel;
 namespace ostrel {
 
 class MainWindow : public QWidget {
-public:
+  public:
     // `impact_min` is the impact entry's first text; `theme` picks the theme button's icon;
     // `dismissed` and `persist` go to the strips.
     MainWindow(const std::string& theme, long long impact_min, const banners::Dismissals& dismissed,
@@ -68,7 +68,7 @@ public:
     ui::ClickLabel* lbl_log_text = nullptr;
     ui::ClickLabel* lbl_log_excel = nullptr;
 
-private:
+  private:
     void build_header(long long impact_min);
     void build_status_bar();
 };

@@ -35,8 +35,8 @@ void App::_toggle_alarm() {
 
 void App::_update_alarm_btn() {
     window_->btn_alarm->setText(qs(i18n::t(switches_.alarm ? "bar.alarm_on" : "bar.alarm_off")));
-    ui::set_colors(window_->btn_alarm, theme_.colors->fg, switches_.alarm ? theme_.colors->pos_bg : theme_.colors->btn_bg,
-                   theme_.colors->btn_active);
+    ui::set_colors(window_->btn_alarm, theme_.colors->fg,
+                   switches_.alarm ? theme_.colors->pos_bg : theme_.colors->btn_bg, theme_.colors->btn_active);
 }
 
 void App::_toggle_voice() {
@@ -46,8 +46,8 @@ void App::_toggle_voice() {
 }
 
 void App::_update_voice_btn() {
-    ui::set_colors(window_->btn_voice, theme_.colors->fg, switches_.voice ? theme_.colors->pos_bg : theme_.colors->btn_bg,
-                   theme_.colors->btn_active);
+    ui::set_colors(window_->btn_voice, theme_.colors->fg,
+                   switches_.voice ? theme_.colors->pos_bg : theme_.colors->btn_bg, theme_.colors->btn_active);
 }
 
 void App::_toggle_theme() {
@@ -98,8 +98,8 @@ void App::_tick_clock() {
     // A fixed size (with a digit to spare) keeps each tick from relaying out the status bar.
     if (window_->lbl_clock->minimumSize() != window_->lbl_clock->maximumSize()) {
         const QSize hint = window_->lbl_clock->sizeHint();
-        window_->lbl_clock->setFixedSize(hint.width() + window_->lbl_clock->fontMetrics().horizontalAdvance(QLatin1Char('0')),
-                                   hint.height());
+        window_->lbl_clock->setFixedSize(
+            hint.width() + window_->lbl_clock->fontMetrics().horizontalAdvance(QLatin1Char('0')), hint.height());
     }
     if (strips().notices().wants_ticks()) _tick_countdowns();
     ui::post_after(this, clock_rearm_delay(now.msec()), [this] { _tick_clock(); });

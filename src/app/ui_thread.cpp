@@ -15,8 +15,7 @@ bool guard(const std::function<void()>& fn) {
         fn();
         return true;
     } catch (...) {
-        applog::log_exception("root", spdlog::level::err, "Exceção em callback Qt",
-                              std::current_exception());
+        applog::log_exception("root", spdlog::level::err, "Exceção em callback Qt", std::current_exception());
         return false;
     }
 }
@@ -40,8 +39,7 @@ void post_after(QObject* context, int delay_ms, std::function<void()> fn) {
     }
     // Timers belong to the UI thread: hop there first when called from a worker.
     QMetaObject::invokeMethod(
-        context, [context, delay_ms, run] { QTimer::singleShot(delay_ms, context, run); },
-        Qt::QueuedConnection);
+        context, [context, delay_ms, run] { QTimer::singleShot(delay_ms, context, run); }, Qt::QueuedConnection);
 }
 
 void Link::post(std::function<void()> fn) {

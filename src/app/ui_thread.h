@@ -29,12 +29,12 @@ inline void post(QObject* context, std::function<void()> fn) { post_after(contex
 // gone: post() runs closures on the UI thread while the object lives, and drops them
 // once detach() has been called (by the object's owner, on the UI thread).
 class Link {
-public:
+  public:
     explicit Link(QObject* target) : target_(target) {}
     void post(std::function<void()> fn);
     void detach();
 
-private:
+  private:
     std::mutex mutex_;
     QObject* target_;
 };
@@ -43,7 +43,7 @@ private:
 // workers still running are dropped. As a member of that object it detaches on every
 // way out, a constructor that throws after starting a worker included.
 class OwnedLink {
-public:
+  public:
     explicit OwnedLink(QObject* target) : link_(std::make_shared<Link>(target)) {}
     ~OwnedLink() { link_->detach(); }
     OwnedLink(const OwnedLink&) = delete;
@@ -52,7 +52,7 @@ public:
     // The handle workers keep.
     const std::shared_ptr<Link>& get() const { return link_; }
 
-private:
+  private:
     std::shared_ptr<Link> link_;
 };
 

@@ -22,21 +22,20 @@ std::string ss(const QString& text);
 
 // A label that calls `on_click` when clicked with the left button, with a hand cursor.
 class ClickLabel : public QLabel {
-public:
+  public:
     explicit ClickLabel(QWidget* parent = nullptr);
     void set_on_click(std::function<void()> on_click) { on_click_ = std::move(on_click); }
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::function<void()> on_click_;
 };
 
 // Colours a widget through its style sheet: text `fg` on `bg`; `active_bg` for the
 // hovered and pressed states of buttons. Empty values leave that colour alone.
-void set_colors(QWidget* widget, const std::string& fg, const std::string& bg,
-                const std::string& active_bg = {});
+void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, const std::string& active_bg = {});
 
 // A flat, borderless button with the given inner horizontal padding.
 void make_flat(QWidget* button, int pad_x);
@@ -45,7 +44,7 @@ void make_flat(QWidget* button, int pad_x);
 // when it is still there, as the holder goes.
 template <class W>
 class OwnedWindow {
-public:
+  public:
     OwnedWindow() = default;
     ~OwnedWindow() { delete window_.data(); }
     OwnedWindow(const OwnedWindow&) = delete;
@@ -59,7 +58,7 @@ public:
     W* operator->() const { return window_.data(); }
     W& operator*() const { return *window_; }
 
-private:
+  private:
     QPointer<W> window_;
 };
 

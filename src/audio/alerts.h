@@ -41,7 +41,7 @@ using MonoClock = std::function<double()>;
 double steady_seconds();
 
 class AlertPlayer {
-public:
+  public:
     explicit AlertPlayer(MonoClock clock = steady_seconds);
     ~AlertPlayer();
     AlertPlayer(const AlertPlayer&) = delete;
@@ -61,7 +61,7 @@ public:
     // or a sound not loaded leaves the cooldown untouched. Safe from any thread.
     bool play(std::string_view name, bool alarm_on);
 
-private:
+  private:
     struct ChunkFree {
         void operator()(Mix_Chunk* chunk) const;
     };

@@ -21,7 +21,8 @@ EngineChoice choose_engine(const Json& conf) {
     NeuralSettings neural{text_key(conf, "tts_url"), text_key(conf, "tts_key"), text_key(conf, "tts_model")};
     const bool neural_named = !neural.url.empty();
     if (neural_named && feedview::is_web_link(neural.url)) {
-        return {std::make_shared<NeuralEngine>(std::move(neural)), "Fala: motor neural por HTTP (tts_url na configuração)"};
+        return {std::make_shared<NeuralEngine>(std::move(neural)),
+                "Fala: motor neural por HTTP (tts_url na configuração)"};
     }
     const std::string reason = neural_named ? "tts_url não é um endereço http(s)" : "nenhum tts_url na configuração";
     std::string why;

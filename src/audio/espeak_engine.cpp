@@ -80,8 +80,8 @@ bool EspeakEngine::render(const std::string& text, const std::string& voice, std
         std::lock_guard lock(engine_lock());
         if (!select_voice(espeak_language(voice))) return false;
         espeak_SetParameter(espeakRATE, ESPEAK_NORMAL_RATE * (100 + rate_percent(rate)) / 100, 0);
-        const espeak_ERROR status = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                                 espeakCHARS_UTF8, nullptr, &samples);
+        const espeak_ERROR status =
+            espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
         if (status != EE_OK || espeak_Synchronize() != EE_OK) return false;
         sample_rate = espeak_ng_GetSampleRate();
     }

@@ -16,7 +16,7 @@ inline constexpr int ESPEAK_NORMAL_RATE = 175;  // words per minute
 std::string espeak_language(std::string_view voice);
 
 class EspeakEngine : public SpeechEngine {
-public:
+  public:
     // Loads libespeak-ng and its data once per process; nullptr when that fails, with
     // the reason in `why`.
     static std::shared_ptr<EspeakEngine> load(std::string& why);
@@ -25,7 +25,7 @@ public:
     bool render(const std::string& text, const std::string& voice, std::string_view rate,
                 const std::string& path) override;
 
-private:
+  private:
     EspeakEngine() = default;
 };
 

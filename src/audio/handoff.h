@@ -11,7 +11,7 @@ namespace ostrel::audio {
 
 template <typename T>
 class Handoff {
-public:
+  public:
     explicit Handoff(std::size_t room) : room_(room) {}
 
     void put(T value) {
@@ -37,7 +37,7 @@ public:
         return value;
     }
 
-private:
+  private:
     void push(T value) {
         entries_.push_back(std::move(value));
         changed_.notify_all();

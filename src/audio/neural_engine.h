@@ -17,14 +17,14 @@ struct NeuralSettings {
 };
 
 class NeuralEngine : public SpeechEngine {
-public:
+  public:
     explicit NeuralEngine(NeuralSettings settings) : settings_(std::move(settings)) {}
 
     std::string_view file_suffix() const override { return ".mp3"; }
     bool render(const std::string& text, const std::string& voice, std::string_view rate,
                 const std::string& path) override;
 
-private:
+  private:
     NeuralSettings settings_;
 };
 

@@ -7,7 +7,7 @@
 namespace ostrel::audio {
 
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
 
     // Suffix of the files the engine writes (".wav", ".mp3"); temporary files get it.

@@ -16,22 +16,21 @@ constexpr std::array<std::string_view, 26> PT_DIAC{
 };
 
 constexpr std::array<std::string_view, 66> EN_STOP{
-    "the",  "a",     "an",   "of",    "to",    "in",   "on",    "at",     "for",  "and",  "or",
-    "with", "from",  "by",   "is",    "are",   "was",  "were",  "be",     "been", "will", "would",
-    "has",  "have",  "had",  "not",   "as",    "that", "this",  "it",     "its",  "after", "before",
-    "over", "amid",  "into", "says",  "said",  "rate", "rates", "cut",    "cuts", "hike", "hikes",
-    "holds", "hold", "rises", "rise", "falls", "fall", "up",    "down",   "new",  "us",   "fed",
-    "than", "more",  "less", "vs",    "out",   "they", "their", "he",     "she",  "you",  "we",
+    "the",   "a",    "an",    "of",   "to",    "in",   "on",    "at",   "for",  "and",   "or",
+    "with",  "from", "by",    "is",   "are",   "was",  "were",  "be",   "been", "will",  "would",
+    "has",   "have", "had",   "not",  "as",    "that", "this",  "it",   "its",  "after", "before",
+    "over",  "amid", "into",  "says", "said",  "rate", "rates", "cut",  "cuts", "hike",  "hikes",
+    "holds", "hold", "rises", "rise", "falls", "fall", "up",    "down", "new",  "us",    "fed",
+    "than",  "more", "less",  "vs",   "out",   "they", "their", "he",   "she",  "you",   "we",
 };
 
 // "não" and "após" can never be counted (words are runs of a to z) but belong to the
 // list all the same; "the" is in both lists, so it never tips the balance.
 constexpr std::array<std::string_view, 45> PT_STOP{
-    "de",    "da",      "do",     "das",     "dos",     "e",    "ou",    "em",   "no",
-    "na",    "nos",     "nas",    "para",    "por",     "com",  "que",   "não",  "sobe",
-    "cai",   "alta",    "queda",  "após",    "ante",    "sobre", "ao",   "um",   "uma",
-    "uns",   "umas",    "governo", "mercado", "dolar",  "juros", "bilhoes", "milhoes", "mais",
-    "menos", "ja",      "ele",    "ela",     "seu",     "sua",  "como",  "entre", "the",
+    "de",    "da",  "do",  "das", "dos",  "e",       "ou",      "em",    "no",    "na",      "nos",     "nas",
+    "para",  "por", "com", "que", "não",  "sobe",    "cai",     "alta",  "queda", "após",    "ante",    "sobre",
+    "ao",    "um",  "uma", "uns", "umas", "governo", "mercado", "dolar", "juros", "bilhoes", "milhoes", "mais",
+    "menos", "ja",  "ele", "ela", "seu",  "sua",     "como",    "entre", "the",
 };
 
 constexpr std::array<std::string_view, 4> EN_ENDINGS{"ing", "tion", "ed", "ly"};

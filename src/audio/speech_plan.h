@@ -38,8 +38,7 @@ std::string active_voice();
 // An empty `base_voice` means the current base voice.
 std::vector<SpeechSegment> plan_segments(std::string_view text, std::string_view base_voice = {});
 // The same with every sentence a segment of its own, so the first one is short.
-std::vector<SpeechSegment> plan_stream_segments(std::string_view text,
-                                                std::string_view base_voice = {});
+std::vector<SpeechSegment> plan_stream_segments(std::string_view text, std::string_view base_voice = {});
 
 // Whether a sentence reads as English: no Portuguese accented letter, and more
 // English than Portuguese function words (on a tie, an English word ending).

@@ -28,7 +28,7 @@ struct SpeechTiming {
 };
 
 class SpeechPlayer {
-public:
+  public:
     // Starts the worker. Temporary files go to `temp_dir`.
     explicit SpeechPlayer(std::shared_ptr<SpeechEngine> engine,
                           std::filesystem::path temp_dir = std::filesystem::temp_directory_path(),
@@ -48,7 +48,7 @@ public:
     // A job is running or waiting (cleared at once by a stop).
     bool is_speaking() const { return speaking_.load(); }
 
-private:
+  private:
     // Jobs are numbered in the order they are handed over; a stop covers every job
     // numbered below `stopped_below`, so it never reaches a job handed over after it.
     struct StopMark {

@@ -8,7 +8,7 @@
 namespace ostrel::audio {
 
 class TempFile {
-public:
+  public:
     // Creates an empty file under a name chosen by the system, ending in `suffix`, in
     // `dir`. Throws std::system_error when it cannot.
     static TempFile create(const std::filesystem::path& dir, std::string_view suffix);
@@ -26,7 +26,7 @@ public:
     // Gives up ownership: the file stays; returns its path.
     std::string release() { return std::exchange(path_, {}); }
 
-private:
+  private:
     std::string path_;
 };
 

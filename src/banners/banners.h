@@ -16,10 +16,10 @@ namespace ostrel::banners {
 using HolidayEvent = Json;
 
 struct HolidayBannerState {
-    std::string mode = "none";          // "none", "today" or "advance"
-    std::string date;                   // the holiday shown; "" for "none"
-    std::vector<HolidayEvent> items;    // every event of that date, in reply order
-    std::optional<int> days_until;      // 0 for "today", 1 to 3 for "advance"
+    std::string mode = "none";        // "none", "today" or "advance"
+    std::string date;                 // the holiday shown; "" for "none"
+    std::vector<HolidayEvent> items;  // every event of that date, in reply order
+    std::optional<int> days_until;    // 0 for "today", 1 to 3 for "advance"
     bool operator==(const HolidayBannerState&) const = default;
 };
 

@@ -12,10 +12,10 @@ inline constexpr const char* DISMISSED_HOLIDAY_KEY = "dismissed_holiday";
 inline constexpr const char* DISMISSED_WEEKEND_KEY = "dismissed_weekend";
 
 struct Dismissals {
-    std::string version;                  // the last announced version dismissed
-    Json notice_ids = Json::array();      // every dismissed notice id, a set kept as a list
-    std::string holiday;                  // the date of the holiday dismissed last
-    std::string weekend;                  // the Saturday of the weekend dismissed last
+    std::string version;              // the last announced version dismissed
+    Json notice_ids = Json::array();  // every dismissed notice id, a set kept as a list
+    std::string holiday;              // the date of the holiday dismissed last
+    std::string weekend;              // the Saturday of the weekend dismissed last
     bool operator==(const Dismissals&) const = default;
 };
 

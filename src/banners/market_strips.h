@@ -14,7 +14,7 @@ namespace ostrel::banners {
 
 // Its ✕ dismisses the holiday date shown: the advance warning and that day's strip.
 class HolidayStrip : public DismissibleStrip {
-public:
+  public:
     HolidayStrip(QWidget* parent, std::string dismissed_date, DismissedFn on_dismissed);
 
     // Shows, refreshes or hides the strip for a holidays reply (nullopt: the request
@@ -25,7 +25,7 @@ public:
 
 // Its ✕ dismisses the weekend shown (its Saturday's date): Saturday and Sunday.
 class WeekendStrip : public DismissibleStrip {
-public:
+  public:
     WeekendStrip(QWidget* parent, std::string dismissed_id, DismissedFn on_dismissed);
 
     // Shows, relabels or hides the strip for the local calendar day `today_iso`.

@@ -21,18 +21,18 @@ namespace ostrel::banners {
 
 // One notice: the row of its level, its text, and the optional countdown and Open.
 class NoticeRow : public StripRow {
-public:
+  public:
     NoticeRow(QWidget* parent, const Json& notice, std::function<void()> on_dismiss);
-    QLabel* countdown() const { return countdown_; }     // nullptr: no countdown
-    QPushButton* open_button() const { return open_; }   // nullptr: no link
+    QLabel* countdown() const { return countdown_; }    // nullptr: no countdown
+    QPushButton* open_button() const { return open_; }  // nullptr: no link
 
-private:
+  private:
     QLabel* countdown_ = nullptr;
     QPushButton* open_ = nullptr;
 };
 
 class NoticeArea : public QFrame {
-public:
+  public:
     // Receives the whole set of dismissed ids after each dismissal, to be stored.
     using DismissedFn = std::function<void(const Json& dismissed_ids)>;
     using Clock = std::function<iso_time::Instant()>;
@@ -59,7 +59,7 @@ public:
     const std::vector<NoticeRow*>& rows() const { return rows_; }
     const Json& dismissed_ids() const { return dismissed_ids_; }
 
-private:
+  private:
     struct Countdown {
         QPointer<QLabel> label;
         std::string expires_at;

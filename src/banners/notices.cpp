@@ -74,8 +74,8 @@ std::string format_countdown(std::string_view expires_iso, iso_time::Instant now
     if (!expires) return "";
     const long long s = round_half_even_seconds(*expires - now);
     if (s <= 0) return i18n::t("notice.publishing");
-    const std::string time = at_least_two_digits(s / 3600) + ":" + at_least_two_digits(s % 3600 / 60) + ":" +
-                             at_least_two_digits(s % 60);
+    const std::string time =
+        at_least_two_digits(s / 3600) + ":" + at_least_two_digits(s % 3600 / 60) + ":" + at_least_two_digits(s % 60);
     return i18n::t("notice.publishes_in", i18n::Vars{{"time", time}});
 }
 

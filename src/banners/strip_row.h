@@ -13,12 +13,12 @@ namespace ostrel::banners {
 
 struct StripColors {
     std::string bg;
-    std::string fg;             // the label, the ✕ and any other text of the row
-    std::string pressed = {};   // the ✕ while pressed; "" keeps the row colour
+    std::string fg;            // the label, the ✕ and any other text of the row
+    std::string pressed = {};  // the ✕ while pressed; "" keeps the row colour
 };
 
 class StripRow : public QFrame {
-public:
+  public:
     // `on_dismiss` runs on the UI thread when the ✕ is clicked.
     StripRow(QWidget* parent, std::function<void()> on_dismiss);
 
@@ -34,7 +34,7 @@ public:
     // Places a widget left of the ✕, after any placed there before.
     void add_before_dismiss(QWidget* widget, int margin_x);
 
-private:
+  private:
     StripColors colors_;
     QHBoxLayout* layout_;
     QLabel* label_;
@@ -48,20 +48,20 @@ using DismissedFn = std::function<void(const std::string& value)>;
 // A strip that shows one value at a time (a holiday date, a weekend, a version) whose ✕
 // dismisses that value for good; only the last dismissed value is remembered.
 class DismissibleStrip : public StripRow {
-public:
+  public:
     // The ✕: remembers the value shown last as dismissed, reports it, hides the strip.
     void dismiss();
 
     const std::string& dismissed() const { return dismissed_; }
     const std::string& shown_value() const { return shown_; }
 
-protected:
+  protected:
     // `dismissed`: the value dismissed before, from the configuration.
     DismissibleStrip(QWidget* parent, std::string dismissed, DismissedFn on_dismissed);
     // Remembers the value now shown; a hidden strip appears on top of the others.
     void show_value(std::string value);
 
-private:
+  private:
     std::string dismissed_;
     DismissedFn on_dismissed_;
     std::string shown_;

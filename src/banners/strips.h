@@ -18,7 +18,7 @@ class HolidayStrip;
 class WeekendStrip;
 
 class Strips : public QWidget {
-public:
+  public:
     // Stores one dismissal for good: a configuration key and its new value. UI thread.
     using PersistFn = std::function<void(const std::string& key, const Json& value)>;
 
@@ -30,7 +30,7 @@ public:
     HolidayStrip& holiday() const { return *holiday_; }
     WeekendStrip& weekend() const { return *weekend_; }
 
-private:
+  private:
     UpdateStrip* update_;
     NoticeArea* notices_;
     HolidayStrip* holiday_;

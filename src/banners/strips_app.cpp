@@ -13,9 +13,8 @@ namespace ostrel {
 void App::register_strip_handlers() {
     using namespace feed::events;
     on_event(NOTICE, [this](const feed::FeedEvent& e) { strips().notices().set_payload(e.data); });
-    on_event(VERSION, [this](const feed::FeedEvent& e) {
-        _maybe_show_update(e.data.is_null() ? Json::object() : e.data);
-    });
+    on_event(VERSION,
+             [this](const feed::FeedEvent& e) { _maybe_show_update(e.data.is_null() ? Json::object() : e.data); });
 }
 
 // ---- holidays and weekends
@@ -28,8 +27,9 @@ void App::_banner_loop() {
 
 void App::_check_holidays_async() {
     const std::string relay = field_text(conf_->snapshot(), "relay_host");
-    ui::run_worker(link_.get(), "holidays", [relay] { return feed::fetch_holidays(relay); },
-                   [this](const std::optional<Json>& reply) { _render_holiday_banner(reply); });
+    ui::run_worker(
+        link_.get(), "holidays", [relay] { return feed::fetch_holidays(relay); },
+        [this](const std::optional<Json>& reply) { _render_holiday_banner(reply); });
 }
 
 void App::_render_holiday_banner(const std::optional<Json>& reply) {
@@ -63,13 +63,14 @@ void App::_tick_countdowns() { strips().notices().tick(iso_time::now()); }
 
 void App::_check_version_async() {
     const std::string relay = field_text(conf_->snapshot(), "relay_host");
-    ui::run_worker(link_.get(), "version-check",
-                   [relay, queue = queue_] {
-                       if (auto reply = feed::fetch_version(relay)) {
-                           queue->put(feed::make_event(feed::events::VERSION, std::move(*reply)));
-                       }
-                   },
-                   nullptr);
+    ui::run_worker(
+        link_.get(), "version-check",
+        [relay, queue = queue_] {
+            if (auto reply = feed::fetch_version(relay)) {
+                queue->put(feed::make_event(feed::events::VERSION, std::move(*reply)));
+            }
+        },
+        nullptr);
 }
 
 void App::_maybe_show_update(const Json& announcement) { strips().update().maybe_show(announcement); }

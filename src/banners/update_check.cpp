@@ -57,9 +57,7 @@ std::string announcement_text(const Json& announcement, const std::string& lates
     return i18n::t("update.new_version", i18n::Vars{{"latest", latest}});
 }
 
-std::string announcement_url(const Json& announcement) {
-    return std::string(trim(text_member(announcement, "url")));
-}
+std::string announcement_url(const Json& announcement) { return std::string(trim(text_member(announcement, "url"))); }
 
 bool is_update_available(std::string_view local, std::string_view latest, std::string_view dismissed) {
     if (latest.empty()) return false;

@@ -19,8 +19,7 @@ constexpr int DOWNLOAD_MARGIN_X = 8;
 
 }  // namespace
 
-UpdateStrip::UpdateStrip(QWidget* parent, std::string dismissed_version, DismissedFn on_dismissed,
-                         std::string running)
+UpdateStrip::UpdateStrip(QWidget* parent, std::string dismissed_version, DismissedFn on_dismissed, std::string running)
     : DismissibleStrip(parent, std::move(dismissed_version), std::move(on_dismissed)),
       running_(std::move(running)),
       download_(strip_button(this, i18n::t("update.download"), DOWNLOAD, DOWNLOAD_PAD_X, [this] { open_url(); })) {

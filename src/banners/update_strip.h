@@ -13,7 +13,7 @@ namespace ostrel::banners {
 
 // Its ✕ dismisses the announced version shown, and with it every older one.
 class UpdateStrip : public DismissibleStrip {
-public:
+  public:
     // `dismissed_version`: the version dismissed before, from the configuration.
     // `running`: the client's own version.
     UpdateStrip(QWidget* parent, std::string dismissed_version, DismissedFn on_dismissed, std::string running);
@@ -30,7 +30,7 @@ public:
     const std::string& url() const { return url_; }
     const std::string& latest() const { return shown_value(); }
 
-private:
+  private:
     std::string running_;
     std::string url_;
     QPushButton* download_;

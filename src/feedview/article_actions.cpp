@@ -100,8 +100,7 @@ void App::_insert_body(int n) {
     const std::string text = entry.text.empty() ? i18n::t("feed.no_full_text") : entry.text;
     {
         auto edit = view.edit();
-        edit.insert(view.line_end(actions.back().end), qs("\n" + text),
-                    {qs(entry.body_tag), qs(entry.pfx + "_body")});
+        edit.insert(view.line_end(actions.back().end), qs("\n" + text), {qs(entry.body_tag), qs(entry.pfx + "_body")});
     }
     entry.expanded = true;
     _relabel_action(entry.ver_tag, i18n::t("feed.hide"));

@@ -14,13 +14,9 @@ void EditBlocks::touch(int pos) {
     }
 }
 
-void EditBlocks::inserted(int length) {
-    to_ += length;
-}
+void EditBlocks::inserted(int length) { to_ += length; }
 
-void EditBlocks::removed(int from, int length) {
-    to_ = std::max({from_, from, to_ - length});
-}
+void EditBlocks::removed(int from, int length) { to_ = std::max({from_, from, to_ - length}); }
 
 void EditBlocks::open() {
     if (!open_) {

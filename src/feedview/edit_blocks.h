@@ -10,7 +10,7 @@
 namespace ostrel::feedview::detail {
 
 class EditBlocks {
-public:
+  public:
     explicit EditBlocks(QTextCursor& cursor) : cursor_(cursor) {}
 
     // Before an edit at pos.
@@ -24,7 +24,7 @@ public:
     void close();
     bool is_open() const { return open_; }
 
-private:
+  private:
     QTextCursor& cursor_;
     bool open_ = false;
     bool dirty_ = false;

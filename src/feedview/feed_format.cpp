@@ -14,17 +14,18 @@ namespace ostrel {
 namespace {
 
 bool all_digits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // "20250314T120500" (basic form) → "2025-03-14T12:05:00"; other text is left alone.
 std::string extended_form(std::string_view text) {
-    if (text.size() < 8 || !all_digits(text.substr(0, 8)) || (text.size() > 8 && std::isdigit(static_cast<unsigned char>(text[8])))) {
+    if (text.size() < 8 || !all_digits(text.substr(0, 8)) ||
+        (text.size() > 8 && std::isdigit(static_cast<unsigned char>(text[8])))) {
         return std::string(text);
     }
-    std::string out = std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) + "-" +
-                      std::string(text.substr(6, 2));
+    std::string out =
+        std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) + "-" + std::string(text.substr(6, 2));
     if (text.size() == 8) return out;
     out += text[8];
     std::string_view rest = text.substr(9);

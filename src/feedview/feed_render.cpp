@@ -27,9 +27,7 @@ namespace {
 
 const QString QUOTE_TAG = QStringLiteral("cot_line");
 
-QString tag_name(const char* prefix, int n) {
-    return QString::fromLatin1(prefix) + QString::number(n);
-}
+QString tag_name(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
 
 // The sentiment family "neg", "pos" or "neu" names its tags "neg_meta", ...
 QString family_prefix(const std::string& pfx) { return QString::fromStdString(pfx + "_"); }
@@ -67,8 +65,7 @@ void App::recolor_own_tags() {
     const int first = std::max(0, feed_.news_count - feedview::FeedState::FEED_MAX_LINES / 4);
     for (int n = first; n < feed_.news_count; ++n) {
         for (const char* prefix : {"link_", "ver_", "ler_", "share_"}) recolor(tag_name(prefix, n));
-        for (int i = 0; recolor(QStringLiteral("ativo_%1_%2").arg(n).arg(i)); ++i) {
-        }
+        for (int i = 0; recolor(QStringLiteral("ativo_%1_%2").arg(n).arg(i)); ++i) {}
     }
 }
 
@@ -134,8 +131,7 @@ void App::draw_actions(int n, const std::string& hash, const std::string& pfx, c
     };
     action("    ", entry.ver_tag, "feed.see", [this, n] { _toggle_article(n); });
     if (feed_.speech_available) action("   ", entry.ler_tag, "feed.read", [this, n] { _toggle_read(n); });
-    action("   ", entry.share_tag, "feed.share",
-           [this, hash, tag = entry.share_tag] { _copy_share_link(hash, tag); });
+    action("   ", entry.share_tag, "feed.share", [this, hash, tag = entry.share_tag] { _copy_share_link(hash, tag); });
     _prune_articles();
 }
 
@@ -153,8 +149,7 @@ void App::announce_safely(const feed::NewsItem& item, const std::string& sentime
         std::fprintf(stderr, "%s\n", applog::describe(std::current_exception()).c_str());
         try {
             _set_conn_status(i18n::t("status.audio_fail"), "");
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -16,9 +16,7 @@ const Json& member(const Json& record, const char* key) {
     return it == record.end() ? none : *it;
 }
 
-QColor color_of(const std::string& hex) {
-    return QColor(QString::fromStdString(hex));
-}
+QColor color_of(const std::string& hex) { return QColor(QString::fromStdString(hex)); }
 
 void set_view_colors(TaggedTextView& view, const std::string& fg, const std::string& bg) {
     view.set_colors(color_of(bg), color_of(fg));
@@ -31,9 +29,8 @@ void style_own_tag(TaggedTextView& view, const QString& tag, const QColor& link_
 }
 
 void bind_address(TaggedTextView& view, const QString& tag, std::string address) {
-    view.bind_click(tag, [address = std::move(address)](const TagHit&) {
-        ui::guard([&address] { open_external(address); });
-    });
+    view.bind_click(
+        tag, [address = std::move(address)](const TagHit&) { ui::guard([&address] { open_external(address); }); });
 }
 
 void append_tickers(TaggedTextView& view, TaggedTextView::Edit& edit, const std::vector<std::string>& tickers,
@@ -69,23 +66,24 @@ void append_source_and_link(TaggedTextView& view, TaggedTextView::Edit& edit, co
 namespace ostrel::feedview {
 
 ItemFamily item_family(const QString& prefix) {
-    return {{prefix + QStringLiteral("meta")}, {prefix + QStringLiteral("headline")}, {prefix + QStringLiteral("body")}};
+    return {
+        {prefix + QStringLiteral("meta")}, {prefix + QStringLiteral("headline")}, {prefix + QStringLiteral("body")}};
 }
 
-void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg,
-                           const QColor& text_fg, std::optional<QColor> background) {
+void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg, const QColor& text_fg,
+                           std::optional<QColor> background) {
     const QString family = QString::fromLatin1(ui::FONT_FAMILY);
     const ItemFamily tags = item_family(prefix);
-    view.configure_tag(tags.meta.front(),
-                       TagStyle{.foreground = meta_fg, .background = background, .font_family = family,
-                                .point_size = 9, .bold = true},
-                       TagScope::shared);
-    view.configure_tag(tags.headline.front(),
-                       TagStyle{.foreground = text_fg, .background = background, .font_family = family,
-                                .point_size = 11, .bold = true},
-                       TagScope::shared);
-    view.configure_tag(tags.body.front(), TagStyle{.foreground = text_fg, .background = background},
-                       TagScope::shared);
+    view.configure_tag(
+        tags.meta.front(),
+        TagStyle{.foreground = meta_fg, .background = background, .font_family = family, .point_size = 9, .bold = true},
+        TagScope::shared);
+    view.configure_tag(
+        tags.headline.front(),
+        TagStyle{
+            .foreground = text_fg, .background = background, .font_family = family, .point_size = 11, .bold = true},
+        TagScope::shared);
+    view.configure_tag(tags.body.front(), TagStyle{.foreground = text_fg, .background = background}, TagScope::shared);
 }
 
 void configure_small_tag(TaggedTextView& view, const QString& tag, const QColor& fg, bool underline) {

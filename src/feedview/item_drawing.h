@@ -26,8 +26,8 @@ ItemFamily item_family(const QString& prefix);
 
 // Defines the shared tags of a family: the meta line bold 9 pt in `meta_fg`, the
 // headline bold 11 pt and the body in `text_fg`, all on `background` when there is one.
-void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg,
-                           const QColor& text_fg, std::optional<QColor> background);
+void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg, const QColor& text_fg,
+                           std::optional<QColor> background);
 // Defines LINK_TAG and any other shared tag drawn in the client's font at 9 pt.
 void configure_small_tag(TaggedTextView& view, const QString& tag, const QColor& fg, bool underline = false);
 

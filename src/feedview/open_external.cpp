@@ -40,8 +40,6 @@ bool open_external(const std::string& address) {
     return QDesktopServices::openUrl(url);
 }
 
-void set_open_hook(OpenHook new_hook) {
-    hook() = std::move(new_hook);
-}
+void set_open_hook(OpenHook new_hook) { hook() = std::move(new_hook); }
 
 }  // namespace ostrel

@@ -32,20 +32,20 @@ constexpr int SHARE_FEEDBACK_MS = 1500;
 
 // Calls `on_event` for every event of the watched object; returns what it returns.
 class EventHook : public QObject {
-public:
+  public:
     EventHook(QObject* watched, std::function<bool(QEvent*)> on_event)
         : QObject(watched), on_event_(std::move(on_event)) {
         watched->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         bool handled = false;
         ui::guard([&] { handled = on_event_(event); });
         return handled;
     }
 
-private:
+  private:
     std::function<bool(QEvent*)> on_event_;
 };
 
@@ -181,9 +181,8 @@ void App::_insert_search_item(feedview::TaggedTextView& view, const feed::NewsIt
     feedview::style_own_tag(view, share, link_fg);
     edit.append(qs(i18n::t("feed.share")), {feedview::LINK_TAG, share});
     edit.append(u"\n");
-    view.bind_click(share, [this, hash](const feedview::TagHit&) {
-        ui::guard([this, &hash] { _copy_share_from_results(hash); });
-    });
+    view.bind_click(
+        share, [this, hash](const feedview::TagHit&) { ui::guard([this, &hash] { _copy_share_from_results(hash); }); });
 }
 
 void App::_copy_share_from_results(const std::string& hash) {

@@ -13,7 +13,7 @@ class QPushButton;
 namespace ostrel::feedview {
 
 class SearchBar : public QWidget {
-public:
+  public:
     explicit SearchBar(QWidget* parent);
 
     void apply_colors(const themes::Palette& c);

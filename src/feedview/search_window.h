@@ -18,7 +18,7 @@ namespace ostrel::feedview {
 class TaggedTextView;
 
 class SearchWindow : public QWidget {
-public:
+  public:
     // A top-level window over `parent`; `on_close` runs (on the UI thread) when the user
     // closes it.
     SearchWindow(QWidget* parent, const themes::Palette& c, std::function<void()> on_close);
@@ -28,10 +28,10 @@ public:
     TaggedTextView& results() { return *results_; }
     const QColor& link_fg() const { return link_fg_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QLabel* summary_;
     TaggedTextView* results_;
     QColor link_fg_;

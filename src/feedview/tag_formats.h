@@ -10,7 +10,7 @@
 namespace ostrel::feedview::detail {
 
 class FormatCache {
-public:
+  public:
     // The key of the entry for this style, created on first use.
     int key_for(const TagStyle& style);
 
@@ -28,7 +28,7 @@ public:
 
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         TagStyle style;
         QTextCharFormat chars;

@@ -77,15 +77,11 @@ bool TagTable::holds(SetId id, TagId tag) const {
     return std::binary_search(tags.begin(), tags.end(), tag);
 }
 
-std::int64_t TagTable::run_end(std::size_t i) const {
-    return i + 1 < runs_.size() ? runs_[i + 1].start : end_;
-}
+std::int64_t TagTable::run_end(std::size_t i) const { return i + 1 < runs_.size() ? runs_[i + 1].start : end_; }
 
 std::size_t TagTable::run_index(std::int64_t at) const {
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), at,
-                                        [](std::int64_t value, const Run& run) {
-                                            return value < run.start;
-                                        });
+                                        [](std::int64_t value, const Run& run) { return value < run.start; });
     return static_cast<std::size_t>(after - runs_.begin()) - 1;
 }
 
@@ -206,8 +202,7 @@ void TagTable::inserted(int pos, int length, SetId set) {
     }
     const SetId outer = run.set;
     const std::int64_t outer_end = run_end(i);
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                 {Run{at, set}, Run{at + len, outer}});
+    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, {Run{at, set}, Run{at + len, outer}});
     ref(set, at, at + len);
     ref(outer, at + len, outer_end);
 }
@@ -301,8 +296,7 @@ TextRange TagTable::range_around(int pos, TagId tag) const {
     while (last + 1 < runs_.size() && holds(runs_[last + 1].set, tag)) {
         ++last;
     }
-    return TextRange{static_cast<int>(runs_[first].start - base_),
-                     static_cast<int>(run_end(last) - base_)};
+    return TextRange{static_cast<int>(runs_[first].start - base_), static_cast<int>(run_end(last) - base_)};
 }
 
 void TagTable::watch(TagId id) {

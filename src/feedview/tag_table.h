@@ -43,7 +43,7 @@ struct TagSetRecord {
 };
 
 class TagTable {
-public:
+  public:
     TagTable();
 
     // Finds or creates the tag (a new one has item scope).
@@ -78,7 +78,7 @@ public:
     // Forgets all text and every item tag.
     void clear();
 
-private:
+  private:
     struct Run {
         std::int64_t start;
         SetId set;
@@ -127,9 +127,7 @@ void TagTable::for_each_run(TagId tag, F&& f) const {
             break;
         }
         if (holds(runs_[i].set, tag)) {
-            f(TextRange{static_cast<int>(runs_[i].start - base_),
-                        static_cast<int>(run_end(i) - base_)},
-              runs_[i].set);
+            f(TextRange{static_cast<int>(runs_[i].start - base_), static_cast<int>(run_end(i) - base_)}, runs_[i].set);
         }
     }
 }

@@ -22,14 +22,14 @@ namespace {
 
 bool needs_cleaning(QChar c) {
     switch (c.unicode()) {
-    case u'\r':
-    case 0x2029:  // paragraph separator: the document's own line break
-    case 0xFDD0:  // the document's frame markers
-    case 0xFDD1:
-    case 0xFFFC:  // object replacement
-        return true;
-    default:
-        return false;
+        case u'\r':
+        case 0x2029:  // paragraph separator: the document's own line break
+        case 0xFDD0:  // the document's frame markers
+        case 0xFDD1:
+        case 0xFFFC:  // object replacement
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -67,9 +67,7 @@ bool same_hit(const auto& a, const auto& b) {
 }  // namespace
 
 TaggedTextView::TaggedTextView(QWidget* parent)
-    : QWidget(parent),
-      table_(std::make_unique<detail::TagTable>()),
-      formats_(std::make_unique<detail::FormatCache>()) {
+    : QWidget(parent), table_(std::make_unique<detail::TagTable>()), formats_(std::make_unique<detail::FormatCache>()) {
     surface_ = new detail::TextSurface(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,17 +82,11 @@ TaggedTextView::TaggedTextView(QWidget* parent)
     surface_->viewport()->installEventFilter(this);
 }
 
-TaggedTextView::~TaggedTextView() {
-    blocks_->close();
-}
+TaggedTextView::~TaggedTextView() { blocks_->close(); }
 
-TaggedTextView::Edit TaggedTextView::edit() {
-    return Edit(*this);
-}
+TaggedTextView::Edit TaggedTextView::edit() { return Edit(*this); }
 
-void TaggedTextView::assert_ui_thread() const {
-    Q_ASSERT(QThread::currentThread() == thread());
-}
+void TaggedTextView::assert_ui_thread() const { Q_ASSERT(QThread::currentThread() == thread()); }
 
 void TaggedTextView::begin_edit() {
     assert_ui_thread();
@@ -125,24 +117,22 @@ void TaggedTextView::schedule_sync() {
         Qt::QueuedConnection);
 }
 
-void TaggedTextView::sync_layout() const {
-    blocks_->close();
-}
+void TaggedTextView::sync_layout() const { blocks_->close(); }
 
 bool TaggedTextView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Paint:
-    case QEvent::Resize:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        sync_layout();
-        break;
-    default:
-        break;
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            sync_layout();
+            break;
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -196,30 +186,20 @@ QStringList TaggedTextView::tags_at(int pos) const {
     return names;
 }
 
-bool TaggedTextView::knows_tag(const QString& tag) const {
-    return table_->id_of(tag).has_value();
-}
+bool TaggedTextView::knows_tag(const QString& tag) const { return table_->id_of(tag).has_value(); }
 
-std::size_t TaggedTextView::tag_count() const {
-    return table_->tag_count();
-}
+std::size_t TaggedTextView::tag_count() const { return table_->tag_count(); }
 
-int TaggedTextView::length() const {
-    return doc_->characterCount() - 1;
-}
+int TaggedTextView::length() const { return doc_->characterCount() - 1; }
 
-int TaggedTextView::line_count() const {
-    return doc_->blockCount();
-}
+int TaggedTextView::line_count() const { return doc_->blockCount(); }
 
 int TaggedTextView::line_end(int pos) const {
     const QTextBlock block = doc_->findBlock(std::clamp(pos, 0, length()));
     return block.position() + block.length() - 1;
 }
 
-QString TaggedTextView::text() const {
-    return text(TextRange{0, length()});
-}
+QString TaggedTextView::text() const { return text(TextRange{0, length()}); }
 
 QString TaggedTextView::text(TextRange range) const {
     QTextCursor cursor(doc_);
@@ -282,9 +262,7 @@ QRect TaggedTextView::character_rect(int pos) const {
     return surface_->char_rect(pos);
 }
 
-QWidget* TaggedTextView::viewport() const {
-    return surface_->viewport();
-}
+QWidget* TaggedTextView::viewport() const { return surface_->viewport(); }
 
 void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
     QPalette palette = surface_->palette();
@@ -457,21 +435,16 @@ std::optional<TaggedTextView::Hit> TaggedTextView::bound_hit(int pos) const {
     return Hit{best->name, table_->range_around(pos, best_id), static_cast<bool>(best->click)};
 }
 
-void TaggedTextView::pointer_moved(int pos) {
-    set_hover(bound_hit(pos));
-}
+void TaggedTextView::pointer_moved(int pos) { set_hover(bound_hit(pos)); }
 
-void TaggedTextView::pointer_left() {
-    set_hover(std::nullopt);
-}
+void TaggedTextView::pointer_left() { set_hover(std::nullopt); }
 
 void TaggedTextView::set_hover(std::optional<Hit> hit) {
     if (same_hit(hover_, hit)) {
         return;
     }
     const std::optional<Hit> left = std::exchange(hover_, hit);
-    surface_->viewport()->setCursor(hit && hit->clickable ? Qt::PointingHandCursor
-                                                          : Qt::ArrowCursor);
+    surface_->viewport()->setCursor(hit && hit->clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const auto notify = [this](const Hit& target, bool entered) {
         const auto id = table_->id_of(target.tag);
         if (!id) {
@@ -510,13 +483,9 @@ void TaggedTextView::pointer_released(int pos) {
     }
 }
 
-TaggedTextView::Edit::Edit(TaggedTextView& view) : view_(view) {
-    view_.begin_edit();
-}
+TaggedTextView::Edit::Edit(TaggedTextView& view) : view_(view) { view_.begin_edit(); }
 
-TaggedTextView::Edit::~Edit() {
-    view_.end_edit();
-}
+TaggedTextView::Edit::~Edit() { view_.end_edit(); }
 
 TextRange TaggedTextView::Edit::insert(int pos, QStringView text, const QStringList& tags) {
     return view_.insert_text(pos, text, tags);
@@ -526,12 +495,9 @@ TextRange TaggedTextView::Edit::append(QStringView text, const QStringList& tags
     return view_.insert_text(view_.length(), text, tags);
 }
 
-void TaggedTextView::Edit::remove(TextRange range) {
-    view_.remove_text(range);
-}
+void TaggedTextView::Edit::remove(TextRange range) { view_.remove_text(range); }
 
-TextRange TaggedTextView::Edit::replace(TextRange range, QStringView text,
-                                        const QStringList& tags) {
+TextRange TaggedTextView::Edit::replace(TextRange range, QStringView text, const QStringList& tags) {
     view_.remove_text(range);
     return view_.insert_text(range.start, text, tags);
 }

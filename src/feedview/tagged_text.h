@@ -46,7 +46,7 @@ class TextSurface;
 class TaggedTextView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     class Edit;
 
     explicit TaggedTextView(QWidget* parent = nullptr);
@@ -105,7 +105,7 @@ public:
     // Read access for checks: format store size, undo steps.
     const QTextDocument* document() const { return doc_; }
 
-private:
+  private:
     friend class detail::TextSurface;
 
     TextRange insert_text(int pos, QStringView text, const QStringList& tags);
@@ -150,7 +150,7 @@ private:
 // An open edit of the view (see TaggedTextView::edit). Positions are those of the text
 // at the moment of the call.
 class TaggedTextView::Edit {
-public:
+  public:
     ~Edit();
     Edit(const Edit&) = delete;
     Edit& operator=(const Edit&) = delete;
@@ -163,7 +163,7 @@ public:
     // Deletes the range and inserts text at its start.
     TextRange replace(TextRange range, QStringView text, const QStringList& tags = {});
 
-private:
+  private:
     friend class TaggedTextView;
     explicit Edit(TaggedTextView& view);
     TaggedTextView& view_;

@@ -45,8 +45,7 @@ TextSurface::TextSurface(TaggedTextView& owner) : QPlainTextEdit(&owner), owner_
 int TextSurface::char_at(QPoint point) const {
     QPointF offset = contentOffset();
     const qreal bottom = viewport()->height();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() < bottom;
-         block = block.next()) {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() < bottom; block = block.next()) {
         if (!block.isVisible()) {
             continue;
         }
@@ -84,8 +83,7 @@ bool TextSurface::line_shown(int pos) const {
     const QTextBlock target = document()->findBlock(pos);
     QPointF offset = contentOffset();
     const qreal bottom = viewport()->height();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() < bottom;
-         block = block.next()) {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() < bottom; block = block.next()) {
         const QRectF rect = blockBoundingRect(block).translated(offset);
         if (block == target) {
             const QTextLine line = block.layout()->lineForTextPosition(pos - block.position());
@@ -143,17 +141,11 @@ void TextSurface::show_line(int pos) {
     set_top_line(block.firstLineNumber() + index);
 }
 
-void TextSurface::scroll_to_end() {
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
+void TextSurface::scroll_to_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
-int TextSurface::top_line() const {
-    return verticalScrollBar()->value();
-}
+int TextSurface::top_line() const { return verticalScrollBar()->value(); }
 
-void TextSurface::set_top_line(int line) {
-    verticalScrollBar()->setValue(std::max(0, line));
-}
+void TextSurface::set_top_line(int line) { verticalScrollBar()->setValue(std::max(0, line)); }
 
 void TextSurface::mouseMoveEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseMoveEvent(event);

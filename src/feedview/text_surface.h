@@ -11,7 +11,7 @@ class TaggedTextView;
 namespace ostrel::feedview::detail {
 
 class TextSurface : public QPlainTextEdit {
-public:
+  public:
     explicit TextSurface(TaggedTextView& owner);
 
     // Document position of the character under a viewport point; -1 off the text.
@@ -24,13 +24,13 @@ public:
     int top_line() const;
     void set_top_line(int line);
 
-protected:
+  protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
     TaggedTextView& owner_;
 };
 

@@ -47,8 +47,8 @@ const Patterns& patterns() {
 bool is_separator(char c) { return c == ',' || c == ';' || c == '(' || c == ')'; }
 
 bool is_unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '-' || c == '~' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-' || c == '~' || c == '/';
 }
 
 std::string percent_encode(std::string_view text) {
@@ -81,9 +81,7 @@ std::string index_of(const std::string& n) {
     return !n.empty() && patterns().index.found_in(n) ? "BMFBOVESPA:IBOV" : "";
 }
 
-std::string fx_of(const std::string& n) {
-    return !n.empty() && patterns().fx.found_in(n) ? "FX_IDC:USDBRL" : "";
-}
+std::string fx_of(const std::string& n) { return !n.empty() && patterns().fx.found_in(n) ? "FX_IDC:USDBRL" : ""; }
 
 std::string commodity_of(const std::string& n) {
     if (n.empty()) return "";
@@ -120,9 +118,7 @@ std::vector<std::string> item_tickers(const Json& item) {
     return parse_tickers(std::string_view(it->get_ref<const std::string&>()));
 }
 
-std::string _norm(std::string_view name) {
-    return unicode::strip_marks(unicode::to_lower(unicode::trim(name)));
-}
+std::string _norm(std::string_view name) { return unicode::strip_marks(unicode::to_lower(unicode::trim(name))); }
 
 std::string _tv_page(std::string_view symbol) {
     std::string path;

@@ -35,8 +35,7 @@ const std::unordered_map<std::string_view, const CatalogueEntry*>& index() {
 }
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Fills every {name}; nullopt when a name has no value or a brace is unpaired.
@@ -77,9 +76,8 @@ const std::string& lookup(std::string_view key, const std::string& fallback) {
 
 std::optional<std::string> code_of_full_name(std::string_view name) {
     static const std::pair<std::string_view, std::string_view> names[] = {
-        {"portuguese", "pt"}, {"português", "pt"},  {"english", "en"},
-        {"inglês", "en"},     {"spanish", "es"},     {"espanhol", "es"},
-        {"castellano", "es"}, {"castilian", "es"},
+        {"portuguese", "pt"}, {"português", "pt"}, {"english", "en"},    {"inglês", "en"},
+        {"spanish", "es"},    {"espanhol", "es"},  {"castellano", "es"}, {"castilian", "es"},
     };
     for (const auto& [full, code] : names) {
         if (full == name) return std::string(code);

@@ -42,7 +42,7 @@ std::uint64_t process_id();
 // process (a second lock of the same file in one process succeeds, and closing any
 // handle of that file drops it); on Windows it belongs to the handle.
 class FileLock {
-public:
+  public:
     // Opens `path` for reading and writing (created 0644 before the umask, never
     // truncated) and locks it without waiting. Null when another holder has the lock
     // (the file is closed again); throws when the file cannot be opened.
@@ -56,7 +56,7 @@ public:
 
     struct Handle;
 
-private:
+  private:
     explicit FileLock(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
 };

@@ -31,11 +31,10 @@ std::wstring wide(const std::string& utf8) {
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -48,7 +47,7 @@ std::string env(const wchar_t* name) {
 
 // A handle closed when it goes out of scope.
 class Owned {
-public:
+  public:
     explicit Owned(HANDLE handle) : handle_(handle) {}
     ~Owned() {
         if (valid()) CloseHandle(handle_);
@@ -60,7 +59,7 @@ public:
     HANDLE get() const { return handle_; }
     HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -84,8 +83,8 @@ void write_all(HANDLE file, std::string_view bytes, const std::string& path) {
 }
 
 Owned open_existing(const std::string& path, DWORD access) {
-    Owned file(CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Owned file(CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) fail("CreateFileW " + path);
     return file;
 }
@@ -164,8 +163,8 @@ void start_detached(const std::string& path) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB;
-    if (!CreateProcessW(wide(path).c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(wide(path).c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        &process)) {
         fail("CreateProcessW " + path);
     }
     CloseHandle(process.hThread);
@@ -173,8 +172,8 @@ void start_detached(const std::string& path) {
 }
 
 void write_file_flushed(const std::string& path, std::string_view bytes) {
-    Owned file(CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    Owned file(
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) fail("CreateFileW " + path);
     write_all(file.get(), bytes, path);
     if (!FlushFileBuffers(file.get())) fail("FlushFileBuffers " + path);

@@ -16,11 +16,11 @@ struct Credentials {
 // The credentials signed in with, written by the claim worker and read on the UI thread,
 // under one mutex.
 class SharedCredentials {
-public:
+  public:
     Credentials get() const;
     void set(Credentials values);
 
-private:
+  private:
     mutable std::mutex mutex_;
     Credentials values_;
 };

@@ -76,25 +76,31 @@ size_t touch_on_header(char*, size_t size, size_t count, void* user) {
 
 std::string kind_of(CURLcode code) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return "timeout";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "timeout";
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT: return "connection";
+        case CURLE_COULDNT_CONNECT:
+            return "connection";
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_HTTP2_STREAM: return "transfer";
-        case CURLE_ABORTED_BY_CALLBACK: return "stopped";
+        case CURLE_HTTP2_STREAM:
+            return "transfer";
+        case CURLE_ABORTED_BY_CALLBACK:
+            return "stopped";
         case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION: return "tls";
-        default: return "error";
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "tls";
+        default:
+            return "error";
     }
 }
 
 // One prepared easy handle with its header list.
 class Call {
-public:
+  public:
     explicit Call(const Request& request) : handle_(curl_easy_init()) {
         if (!handle_) throw NetworkError("error", "curl_easy_init falhou");
         CURL* h = handle_.get();
@@ -154,7 +160,7 @@ public:
         throw NetworkError(kind_of(code), detail);
     }
 
-private:
+  private:
     void append(const std::string& line) {
         curl_slist* list = curl_slist_append(headers_.get(), line.c_str());
         if (list == nullptr) throw NetworkError("error", "curl_slist_append falhou");
@@ -274,8 +280,8 @@ std::string url_encode(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -308,8 +314,8 @@ Response perform(const Request& request) {
     curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(call.handle());
     if (body.over) {
-        throw NetworkError("too_large", "resposta acima de " + std::to_string(request.max_body_bytes) +
-                                            " bytes descartada");
+        throw NetworkError("too_large",
+                           "resposta acima de " + std::to_string(request.max_body_bytes) + " bytes descartada");
     }
     if (code != CURLE_OK) call.fail(code);
     return Response{call.status(), std::move(body.bytes)};

@@ -24,12 +24,12 @@ using Query = std::vector<std::pair<std::string, std::string>>;
 
 struct Request {
     std::string method = "GET";
-    std::string url;               // base URL + path, without the query
-    Query query;                   // appended URL-encoded
-    Headers headers;               // sent as given; an empty value is sent empty
+    std::string url;                // base URL + path, without the query
+    Query query;                    // appended URL-encoded
+    Headers headers;                // sent as given; an empty value is sent empty
     std::optional<Json> json_body;  // sent with the JSON content type
     long connect_limit_s = 10;
-    long read_limit_s = 10;        // seconds since the last byte received
+    long read_limit_s = 10;                   // seconds since the last byte received
     size_t max_body_bytes = MAX_REPLY_BYTES;  // perform(): a longer reply is a NetworkError
     const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
 };
@@ -42,19 +42,18 @@ struct Response {
 // A request that produced no HTTP reply, or whose transfer broke: connection refused,
 // a limit passed, a broken transfer. `kind()` is a short name for logs.
 class NetworkError : public std::runtime_error {
-public:
-    NetworkError(std::string kind, const std::string& what)
-        : std::runtime_error(what), kind_(std::move(kind)) {}
+  public:
+    NetworkError(std::string kind, const std::string& what) : std::runtime_error(what), kind_(std::move(kind)) {}
     const std::string& kind() const { return kind_; }
 
-private:
+  private:
     std::string kind_;
 };
 
 // A reply that is not what the caller expects (not JSON, wrong shape). The message
 // never quotes the reply's bytes.
 class ProtocolError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -59,7 +59,7 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 // Recursive descent over the text; any surprise returns false and the caller hands
 // the text to nlohmann's parser.
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text)
         : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
 
@@ -70,7 +70,7 @@ public:
         return p_ == end_;
     }
 
-private:
+  private:
     void skip_blanks() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
@@ -84,18 +84,24 @@ private:
     bool value(Json& out, int depth) {
         if (p_ == end_) return false;
         switch (*p_) {
-            case '{': return object(out, depth);
-            case '[': return array(out, depth);
+            case '{':
+                return object(out, depth);
+            case '[':
+                return array(out, depth);
             case '"': {
                 std::string text;
                 if (!string(text)) return false;
                 out = std::move(text);
                 return true;
             }
-            case 't': return literal("true", Json(true), out);
-            case 'f': return literal("false", Json(false), out);
-            case 'n': return literal("null", Json(nullptr), out);
-            default: return number(out);
+            case 't':
+                return literal("true", Json(true), out);
+            case 'f':
+                return literal("false", Json(false), out);
+            case 'n':
+                return literal("null", Json(nullptr), out);
+            default:
+                return number(out);
         }
     }
 
@@ -169,10 +175,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             unsigned char c = *p_++;
             unit <<= 4;
-            if (c >= '0' && c <= '9') unit |= c - '0';
-            else if (c >= 'a' && c <= 'f') unit |= c - 'a' + 10u;
-            else if (c >= 'A' && c <= 'F') unit |= c - 'A' + 10u;
-            else return false;
+            if (c >= '0' && c <= '9')
+                unit |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                unit |= c - 'a' + 10u;
+            else if (c >= 'A' && c <= 'F')
+                unit |= c - 'A' + 10u;
+            else
+                return false;
         }
         return true;
     }
@@ -181,16 +191,34 @@ private:
         if (p_ == end_) return false;
         unsigned char c = *p_++;
         switch (c) {
-            case '"': out += '"'; return true;
-            case '\\': out += '\\'; return true;
-            case '/': out += '/'; return true;
-            case 'b': out += '\b'; return true;
-            case 'f': out += '\f'; return true;
-            case 'n': out += '\n'; return true;
-            case 'r': out += '\r'; return true;
-            case 't': out += '\t'; return true;
-            case 'u': break;
-            default: return false;
+            case '"':
+                out += '"';
+                return true;
+            case '\\':
+                out += '\\';
+                return true;
+            case '/':
+                out += '/';
+                return true;
+            case 'b':
+                out += '\b';
+                return true;
+            case 'f':
+                out += '\f';
+                return true;
+            case 'n':
+                out += '\n';
+                return true;
+            case 'r':
+                out += '\r';
+                return true;
+            case 't':
+                out += '\t';
+                return true;
+            case 'u':
+                break;
+            default:
+                return false;
         }
         std::uint32_t unit = 0;
         if (!hex4(unit)) return false;

@@ -13,9 +13,7 @@ std::string news_hash(const NewsItem& item) {
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string news_hash_trimmed(const NewsItem& item) {
-    return std::string(unicode::trim(news_hash(item)));
-}
+std::string news_hash_trimmed(const NewsItem& item) { return std::string(unicode::trim(news_hash(item))); }
 
 std::string sentiment_of(const NewsItem& item) {
     std::string word = unicode::to_lower(field_text(item, "sentimento"));
@@ -25,10 +23,14 @@ std::string sentiment_of(const NewsItem& item) {
 
 std::optional<long long> whole_number_of(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return 0;
-        case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-        case Json::value_t::number_integer: return value.get<long long>();
-        case Json::value_t::number_unsigned: return static_cast<long long>(value.get<unsigned long long>());
+        case Json::value_t::null:
+            return 0;
+        case Json::value_t::boolean:
+            return value.get<bool>() ? 1 : 0;
+        case Json::value_t::number_integer:
+            return value.get<long long>();
+        case Json::value_t::number_unsigned:
+            return static_cast<long long>(value.get<unsigned long long>());
         case Json::value_t::number_float: {
             double d = value.get<double>();
             if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return std::nullopt;
@@ -39,7 +41,8 @@ std::optional<long long> whole_number_of(const Json& value) {
             if (text.empty()) return 0;
             return parse_whole_number(text);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -76,9 +79,7 @@ std::vector<std::string> tags_of(const NewsItem& item) {
     return tags;
 }
 
-FeedEvent make_event(std::string type, Json data) {
-    return FeedEvent{std::move(type), std::move(data), std::nullopt};
-}
+FeedEvent make_event(std::string type, Json data) { return FeedEvent{std::move(type), std::move(data), std::nullopt}; }
 
 FeedEvent make_event(EventKind kind, Json data) { return make_event(std::string(kind.name), std::move(data)); }
 

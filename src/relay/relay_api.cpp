@@ -22,8 +22,7 @@ void log_failure(spdlog::level::level_enum level, const char* message) {
     applog::log_exception(LOGGER, level, message, std::current_exception());
 }
 
-http::Request make_request(std::string method, const std::string& relay_host, const std::string& path,
-                           long limit_s) {
+http::Request make_request(std::string method, const std::string& relay_host, const std::string& path, long limit_s) {
     http::Request request;
     request.method = std::move(method);
     request.url = relay_host + path;
@@ -39,8 +38,7 @@ Json object_body(const http::Response& response) {
 }
 
 // Rows 7 to 9: no credentials, 5 s, the reply object when it is not empty.
-std::optional<Json> fetch_public(const std::string& relay_host, const std::string& path,
-                                 const char* failure_line) {
+std::optional<Json> fetch_public(const std::string& relay_host, const std::string& path, const char* failure_line) {
     try {
         auto response = http::perform(make_request("GET", relay_host, path, SHORT_LIMIT_S));
         if (response.status >= 400) return std::nullopt;
@@ -66,8 +64,8 @@ std::string share_url(const std::string& relay_host, const std::string& hash) {
     return base + "/s/" + hash;
 }
 
-http::Headers relay_headers(const std::string& credential, const std::string& device_id,
-                            DeviceHeader device, bool version) {
+http::Headers relay_headers(const std::string& credential, const std::string& device_id, DeviceHeader device,
+                            bool version) {
     http::Headers headers{{"Authorization", "Bearer " + credential}};
     if (device == DeviceHeader::always || (device == DeviceHeader::when_non_empty && !device_id.empty())) {
         headers.emplace_back("X-Device-Id", device_id);

@@ -23,8 +23,8 @@ std::string share_url(const std::string& relay_host, const std::string& hash);
 enum class DeviceHeader { none, always, when_non_empty };
 
 // Authorization, X-Device-Id and X-Ostrel-Version as a row of the request table asks.
-http::Headers relay_headers(const std::string& credential, const std::string& device_id,
-                            DeviceHeader device, bool version);
+http::Headers relay_headers(const std::string& credential, const std::string& device_id, DeviceHeader device,
+                            bool version);
 
 // POST /auth/magic: the account JWT for a magic-link token, or "" (not a magic link,
 // no JWT in the reply, or a failure).

@@ -23,8 +23,8 @@ size_t space_at(std::string_view text, size_t pos) {
     if (pos + 2 >= text.size()) return 0;
     unsigned cp = ((c & 0x0Fu) << 12) | ((byte(pos + 1) & 0x3Fu) << 6) | (byte(pos + 2) & 0x3Fu);
     if ((c & 0xF0u) != 0xE0u || (byte(pos + 1) & 0xC0u) != 0x80u || (byte(pos + 2) & 0xC0u) != 0x80u) return 0;
-    bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-                 cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+                 cp == 0x205F || cp == 0x3000;
     return space ? 3 : 0;
 }
 

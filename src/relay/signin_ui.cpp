@@ -28,8 +28,8 @@ std::string relay_host_of(const config::Store& store) { return field_text(store.
 // A modal text-input dialog; a cancelled dialog gives "".
 std::string ask_text(QWidget* parent, const std::string& title_key, const std::string& prompt_key) {
     bool ok = false;
-    QString answer = QInputDialog::getText(parent, qs(i18n::t(title_key)), qs(i18n::t(prompt_key)),
-                                           QLineEdit::Normal, QString(), &ok);
+    QString answer = QInputDialog::getText(parent, qs(i18n::t(title_key)), qs(i18n::t(prompt_key)), QLineEdit::Normal,
+                                           QString(), &ok);
     return ok ? ui::ss(answer) : std::string();
 }
 
@@ -54,8 +54,8 @@ void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& que
                   const feed::Credentials& creds, const feed::StreamOptions& options) {
     slot.start(
         relay, creds.token, creds.device_id, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
-        [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); },
-        creds.jwt, options);
+        [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); }, creds.jwt,
+        options);
 }
 
 }  // namespace
@@ -79,9 +79,7 @@ void App::sign_in_at_start() {
     _claim_and_start(token, feed::get_or_create_device_id(*conf_));
 }
 
-std::string App::_ask_token() {
-    return _extract_token(ask_text(window_.get(), "dlg.token_title", "dlg.token_prompt"));
-}
+std::string App::_ask_token() { return _extract_token(ask_text(window_.get(), "dlg.token_title", "dlg.token_prompt")); }
 
 void App::_claim_and_start(const std::string& token, const std::string& device_id) {
     // The worker keeps only shared state; UI work continues on the UI thread.

@@ -12,14 +12,11 @@ namespace {
 
 constexpr std::string_view UPDATE_READY = "update_ready";
 
-std::string_view after(std::string_view text, std::string_view prefix) {
-    return text.substr(prefix.size());
-}
+std::string_view after(std::string_view text, std::string_view prefix) { return text.substr(prefix.size()); }
 
 }  // namespace
 
-SseParser::SseParser(EventFn on_event, IdFn on_id)
-    : on_event_(std::move(on_event)), on_id_(std::move(on_id)) {}
+SseParser::SseParser(EventFn on_event, IdFn on_id) : on_event_(std::move(on_event)), on_id_(std::move(on_id)) {}
 
 void SseParser::reset() {
     std::string().swap(pending_);

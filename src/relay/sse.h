@@ -23,7 +23,7 @@ namespace ostrel::feed {
 inline constexpr size_t MAX_LINE_BYTES = 4u << 20;
 
 class SseParser {
-public:
+  public:
     // Both are called on the thread that feeds the parser.
     using EventFn = std::function<void(FeedEvent event)>;
     using IdFn = std::function<void(std::string id)>;
@@ -44,15 +44,14 @@ public:
     // Memory held for the line in progress.
     size_t buffered_bytes() const { return pending_.capacity(); }
 
-private:
+  private:
     void take(std::string_view text);
     void keep(std::string_view part);
     void drop_overlong();
 
-
     EventFn on_event_;
     IdFn on_id_;
-    std::string pending_;  // the current line's bytes so far
+    std::string pending_;    // the current line's bytes so far
     bool after_cr_ = false;  // the last byte fed ended a line with CR
     size_t dropping_ = 0;    // bytes of an overlong line dropped so far (0: none)
     std::string event_name_ = "message";

@@ -26,10 +26,9 @@ StatusMessage status(const char* key, Json vars = nullptr) { return StatusMessag
 
 // Everything the thread holds for its life; nothing of it is shared.
 class StreamThread {
-public:
-    StreamThread(std::string relay_host, http::Headers headers, EventCallback on_event,
-                 StatusCallback on_status, StreamOptions options, std::shared_ptr<StreamHandle> handle,
-                 std::shared_ptr<StreamHandle> previous)
+  public:
+    StreamThread(std::string relay_host, http::Headers headers, EventCallback on_event, StatusCallback on_status,
+                 StreamOptions options, std::shared_ptr<StreamHandle> handle, std::shared_ptr<StreamHandle> previous)
         : relay_host_(std::move(relay_host)),
           headers_(std::move(headers)),
           on_event_(std::move(on_event)),
@@ -57,7 +56,7 @@ public:
         }
     }
 
-private:
+  private:
     enum class Outcome { ended, reconnect };
 
     // The thread this one replaces has ended (false: this one was stopped meanwhile).
@@ -234,16 +233,16 @@ void StreamHandle::mark_finished() {
 }
 
 std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event,
-                                    StatusCallback on_status, const std::string& jwt) {
+                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                    const std::string& jwt) {
     return start(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, StreamOptions{});
 }
 
 namespace {
 
 std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const std::string& token,
-                                     const std::string& device_id, EventCallback on_event,
-                                     StatusCallback on_status, const std::string& jwt, StreamOptions options,
+                                     const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                     const std::string& jwt, StreamOptions options,
                                      std::shared_ptr<StreamHandle> previous) {
     auto handle = std::make_shared<StreamHandle>();
     auto thread = std::make_shared<StreamThread>(
@@ -262,10 +261,10 @@ std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const std::s
 }  // namespace
 
 std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event,
-                                    StatusCallback on_status, const std::string& jwt, StreamOptions options) {
-    return launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt,
-                  std::move(options), nullptr);
+                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                    const std::string& jwt, StreamOptions options) {
+    return launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, std::move(options),
+                  nullptr);
 }
 
 StreamSlot::~StreamSlot() { stop(); }
@@ -275,8 +274,8 @@ std::shared_ptr<StreamHandle> StreamSlot::start(const std::string& relay_host, c
                                                 StatusCallback on_status, const std::string& jwt,
                                                 StreamOptions options) {
     std::lock_guard lock(mutex_);
-    current_ = launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt,
-                      std::move(options), current_);
+    current_ = launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, std::move(options),
+                      current_);
     return current_;
 }
 

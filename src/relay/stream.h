@@ -20,12 +20,12 @@
 namespace ostrel::feed {
 
 inline constexpr int BOOT_LIMIT = 50;
-inline constexpr int BACKOFF_BASE = 2;           // seconds
-inline constexpr int BACKOFF_CAP = 60;           // seconds
-inline constexpr int STREAM_READ_TIMEOUT = 30;   // seconds since the last byte on the open stream
-inline constexpr int CONNECT_LIMIT = 10;         // seconds, boot, gap and stream
-inline constexpr int LOAD_READ_LIMIT = 10;       // seconds without a byte, boot and gap loads
-inline constexpr double JITTER = 0.2;            // ±20 %, uniform
+inline constexpr int BACKOFF_BASE = 2;          // seconds
+inline constexpr int BACKOFF_CAP = 60;          // seconds
+inline constexpr int STREAM_READ_TIMEOUT = 30;  // seconds since the last byte on the open stream
+inline constexpr int CONNECT_LIMIT = 10;        // seconds, boot, gap and stream
+inline constexpr int LOAD_READ_LIMIT = 10;      // seconds without a byte, boot and gap loads
+inline constexpr double JITTER = 0.2;           // ±20 %, uniform
 
 using EventCallback = std::function<void(FeedEvent event)>;
 using StatusCallback = std::function<void(StatusMessage status)>;
@@ -49,7 +49,7 @@ double with_jitter(double seconds, const std::function<double()>& jitter = {});
 // The running thread, as seen from outside. The client never needs it; tests stop the
 // thread with it.
 class StreamHandle {
-public:
+  public:
     // Asks the thread to end: waits are cut short, an open request is aborted within
     // about a second, and no further pass of the loop starts.
     void stop();
@@ -63,7 +63,7 @@ public:
     void sleep_for(double seconds);
     void mark_finished();
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -74,29 +74,29 @@ private:
 // credential is the JWT when non-empty, else the token; it and the headers are fixed
 // here for the thread's life.
 std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event,
-                                    StatusCallback on_status, const std::string& jwt = "");
+                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                    const std::string& jwt = "");
 std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event,
-                                    StatusCallback on_status, const std::string& jwt, StreamOptions options);
+                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                    const std::string& jwt, StreamOptions options);
 
 // One stream at a time. start() asks the thread started before to end, and the new
 // thread makes its first request only once that one has ended, so two threads never
 // feed the client at once (the new one's caller never waits). Destroying the slot asks
 // its thread to end.
 class StreamSlot {
-public:
+  public:
     StreamSlot() = default;
     StreamSlot(const StreamSlot&) = delete;
     StreamSlot& operator=(const StreamSlot&) = delete;
     ~StreamSlot();
 
     std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                        const std::string& device_id, EventCallback on_event,
-                                        StatusCallback on_status, const std::string& jwt, StreamOptions options);
+                                        const std::string& device_id, EventCallback on_event, StatusCallback on_status,
+                                        const std::string& jwt, StreamOptions options);
     void stop();
 
-private:
+  private:
     std::mutex mutex_;
     std::shared_ptr<StreamHandle> current_;
 };

@@ -171,9 +171,7 @@ std::optional<TermMatcher> TermMatcher::from_term(std::string_view term) {
     return TermMatcher(std::move(pieces), true);
 }
 
-bool TermMatcher::matches(std::string_view haystack) const {
-    return matches_lowered(unicode::to_lower(haystack));
-}
+bool TermMatcher::matches(std::string_view haystack) const { return matches_lowered(unicode::to_lower(haystack)); }
 
 // The pieces in order, each after the previous one: the leftmost occurrence of each
 // piece leaves the most room for the rest.
@@ -241,9 +239,8 @@ std::vector<FilterGroup> parse(std::string_view sentence) {
 
 std::string _haystack(const feed::NewsItem& item) {
     std::string out = i18n::pick_field(item, "manchete");
-    for (const std::string& part :
-         {i18n::pick_field(item, "resumo"), i18n::pick_field(item, "analise"),
-          field_text(item, "fonte"), field_text(item, "ativos"), tags_text(item)}) {
+    for (const std::string& part : {i18n::pick_field(item, "resumo"), i18n::pick_field(item, "analise"),
+                                    field_text(item, "fonte"), field_text(item, "ativos"), tags_text(item)}) {
         out += "  ";
         out += part;
     }

@@ -22,7 +22,7 @@ using FilterRule = Json;
 
 // A test of one term against an item's haystack.
 class TermMatcher {
-public:
+  public:
     // nullopt for a term that is empty once trimmed.
     static std::optional<TermMatcher> from_term(std::string_view term);
 
@@ -34,9 +34,8 @@ public:
     // Lower-cased: the whole term, or the literal pieces between the "*"s.
     const std::vector<std::string>& pieces() const { return pieces_; }
 
-private:
-    TermMatcher(std::vector<std::string> pieces, bool wildcard)
-        : pieces_(std::move(pieces)), wildcard_(wildcard) {}
+  private:
+    TermMatcher(std::vector<std::string> pieces, bool wildcard) : pieces_(std::move(pieces)), wildcard_(wildcard) {}
     bool wildcard_in_line(std::string_view line) const;
 
     std::vector<std::string> pieces_;

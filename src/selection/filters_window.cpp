@@ -54,8 +54,8 @@ FiltersWindow::FiltersWindow(QWidget* parent, const themes::Palette& colors, Hoo
     layout->setSpacing(0);
     layout->addWidget(text_label(this, i18n::t("filters.title"), ui::app_font(12, true), colors_.fg, colors_.bg,
                                  QMargins(12, 10, 12, 2)));
-    QLabel* help = text_label(this, i18n::t("filters.help"), ui::app_font(9), colors_.fg, colors_.bg,
-                              QMargins(12, 0, 12, 0));
+    QLabel* help =
+        text_label(this, i18n::t("filters.help"), ui::app_font(9), colors_.fg, colors_.bg, QMargins(12, 0, 12, 0));
     help->setWordWrap(true);
     help->setMaximumWidth(HELP_WRAP + 24);
     layout->addWidget(help);
@@ -136,8 +136,8 @@ FiltersWindow::Row FiltersWindow::add_row(QWidget* list, size_t i, const Json& r
     row.save = flat_button(frame, i18n::t("filters.save"), 6, colors_);
     row.test = flat_button(frame, i18n::t("filters.test"), 6, colors_);
     row.remove = flat_button(frame, i18n::t("filters.delete"), 6, colors_);
-    for (QWidget* widget : std::initializer_list<QWidget*>{row.active, row.name, row.sentence, row.save, row.test,
-                                                           row.remove}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{row.active, row.name, row.sentence, row.save, row.test, row.remove}) {
         layout->addWidget(widget);
     }
     layout->addStretch(1);

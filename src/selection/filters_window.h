@@ -21,7 +21,7 @@ class QScrollArea;
 namespace ostrel::selection {
 
 class FiltersWindow : public QWidget {
-public:
+  public:
     using ItemFn = std::function<void(const feed::NewsItem&)>;
 
     struct Hooks {
@@ -65,7 +65,7 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     const Widgets& widgets() const { return w_; }
 
-private:
+  private:
     void draw_list();
     Row add_row(QWidget* list, size_t i, const Json& rule);
     QWidget* build_add_row();

@@ -51,8 +51,7 @@ std::string tag_label(const Json& entry) {
     const std::string lang = i18n::get_lang();
     if (lang != "pt") {
         auto it = entry.find("label_" + lang);
-        if (it != entry.end() && it->is_string() &&
-            !unicode::trim(it->get_ref<const std::string&>()).empty()) {
+        if (it != entry.end() && it->is_string() && !unicode::trim(it->get_ref<const std::string&>()).empty()) {
             return it->get<std::string>();
         }
     }
@@ -65,9 +64,7 @@ std::string tag_label(const Json& entry) {
 
 std::vector<std::string> tag_defaults(const Json& taxonomy) { return ids_with_flag(taxonomy, "default_on"); }
 
-std::vector<std::string> tag_financial_ids(const Json& taxonomy) {
-    return ids_with_flag(taxonomy, "is_financial");
-}
+std::vector<std::string> tag_financial_ids(const Json& taxonomy) { return ids_with_flag(taxonomy, "is_financial"); }
 
 std::vector<std::string> item_tag_ids(const feed::NewsItem& item) {
     std::vector<std::string> ids = feed::tags_of(item);
@@ -87,8 +84,7 @@ bool item_allowed(const feed::NewsItem& item, const std::vector<std::string>& se
     return any_in(ids, selected);
 }
 
-bool has_financial_selected(const std::vector<std::string>& selected,
-                            const std::vector<std::string>& fin_ids) {
+bool has_financial_selected(const std::vector<std::string>& selected, const std::vector<std::string>& fin_ids) {
     return any_in(selected, fin_ids);
 }
 

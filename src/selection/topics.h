@@ -43,8 +43,7 @@ bool item_is_financial(const feed::NewsItem& item, const std::vector<std::string
 bool item_allowed(const feed::NewsItem& item, const std::vector<std::string>& selected,
                   const std::vector<std::string>& fin_ids);
 
-bool has_financial_selected(const std::vector<std::string>& selected,
-                            const std::vector<std::string>& fin_ids);
+bool has_financial_selected(const std::vector<std::string>& selected, const std::vector<std::string>& fin_ids);
 
 // Roots (depth 0) in taxonomy order, each followed by its children (depth 1). An
 // entry whose parent is missing is a root; grandchildren are not listed.

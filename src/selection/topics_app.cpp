@@ -38,9 +38,9 @@ void App::_on_tags_loaded(const Json& tax) {
 
 void App::_open_topics() {
     if (selection_windows_.topics) return selection::bring_to_front(*selection_windows_.topics);
-    auto* win = new selection::TopicsWindow(
-        root(), *theme_.colors, selection_.taxonomy, selection_.selected,
-        [this](const std::string& id, bool ticked) { _on_topic_toggle(id, ticked); });
+    auto* win =
+        new selection::TopicsWindow(root(), *theme_.colors, selection_.taxonomy, selection_.selected,
+                                    [this](const std::string& id, bool ticked) { _on_topic_toggle(id, ticked); });
     selection_windows_.topics = win;
     win->show();
 }

@@ -37,8 +37,8 @@ TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const
     layout->setSpacing(0);
     layout->addWidget(text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), colors.fg, colors.bg,
                                  QMargins(12, 12, 12, 2)));
-    layout->addWidget(text_label(this, i18n::t("topics.note"), ui::app_font(9), colors.fg_dim, colors.bg,
-                                 QMargins(12, 0, 12, 8)));
+    layout->addWidget(
+        text_label(this, i18n::t("topics.note"), ui::app_font(9), colors.fg_dim, colors.bg, QMargins(12, 0, 12, 8)));
 
     for (const auto& [entry, depth] : topics::tag_display_order(taxonomy)) {
         const std::string id = entry["id"].get<std::string>();

@@ -16,7 +16,7 @@ class QPushButton;
 namespace ostrel::selection {
 
 class TopicsWindow : public QWidget {
-public:
+  public:
     using OnToggle = std::function<void(const std::string& id, bool ticked)>;
 
     // Left padding of a tick box: ROOT_PAD for a topic, plus DEPTH_PAD for a sub-topic.
@@ -37,7 +37,7 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     QPushButton* done_button() const { return done_; }
 
-private:
+  private:
     void add_row(const Json& entry, int depth, bool ticked, const themes::Palette& colors);
 
     OnToggle on_toggle_;

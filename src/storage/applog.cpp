@@ -32,12 +32,18 @@ namespace {
 const char* level_name(spdlog::level::level_enum level) {
     switch (level) {
         case spdlog::level::trace:
-        case spdlog::level::debug: return "DEBUG  ";
-        case spdlog::level::info: return "INFO   ";
-        case spdlog::level::warn: return "WARNING";
-        case spdlog::level::err: return "ERROR  ";
-        case spdlog::level::critical: return "CRITICAL";
-        default: return "NOTSET ";
+        case spdlog::level::debug:
+            return "DEBUG  ";
+        case spdlog::level::info:
+            return "INFO   ";
+        case spdlog::level::warn:
+            return "WARNING";
+        case spdlog::level::err:
+            return "ERROR  ";
+        case spdlog::level::critical:
+            return "CRITICAL";
+        default:
+            return "NOTSET ";
     }
 }
 
@@ -67,7 +73,7 @@ std::string format_record(const spdlog::details::log_msg& msg) {
 // Appends to `path`; before a record that would take a non-empty file to MAX_BYTES or
 // more, shifts ostrel.log → .1 → .2 → .3 (the oldest is deleted).
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     explicit RotatingFileSink(std::string path) : path_(std::move(path)) {
         open();
         if (file_ == nullptr) throw std::runtime_error("cannot open log file");
@@ -76,7 +82,7 @@ public:
         if (file_ != nullptr) std::fclose(file_);
     }
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         std::string line = format_record(msg);
         if (size_ > 0 && size_ + line.size() >= MAX_BYTES) rotate();
@@ -88,7 +94,7 @@ protected:
         if (file_ != nullptr) std::fflush(file_);
     }
 
-private:
+  private:
     void open() {
         file_ = std::fopen(path_.c_str(), "ab");
         if (file_ == nullptr) return;
@@ -116,7 +122,7 @@ private:
 };
 
 class StdoutSink final : public spdlog::sinks::base_sink<std::mutex> {
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         std::string line = format_record(msg);
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -216,8 +222,8 @@ std::string describe(std::exception_ptr error) {
     }
 }
 
-void log_exception(const std::string& logger, spdlog::level::level_enum level,
-                   const std::string& message, std::exception_ptr error) {
+void log_exception(const std::string& logger, spdlog::level::level_enum level, const std::string& message,
+                   std::exception_ptr error) {
     try {
         std::string text = message;
         if (error) text += "\n" + describe(error);
@@ -233,8 +239,7 @@ void flush() {
     for (auto& sink : r.sinks) {
         try {
             sink->flush();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -35,8 +35,8 @@ std::string setup_with(const std::string& path, bool to_stdout);
 std::shared_ptr<spdlog::logger> get(const std::string& name);
 
 // Logs `message` with the description of `error` on the following line(s).
-void log_exception(const std::string& logger, spdlog::level::level_enum level,
-                   const std::string& message, std::exception_ptr error);
+void log_exception(const std::string& logger, spdlog::level::level_enum level, const std::string& message,
+                   std::exception_ptr error);
 
 // Description of an exception: its type and text.
 std::string describe(std::exception_ptr error);

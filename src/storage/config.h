@@ -37,7 +37,7 @@ bool save(const std::string& path, const Config& data);
 // one. A config.json that exists but is damaged is kept as config.json.bad before the
 // first save replaces it.
 class Store {
-public:
+  public:
     explicit Store(std::string path);
 
     const std::string& path() const { return path_; }
@@ -56,7 +56,7 @@ public:
     // One member, or `fallback` when absent.
     Json get(const std::string& key, const Json& fallback = nullptr) const;
 
-private:
+  private:
     bool write(std::uint64_t generation, const Config& copy);
 
     std::string path_;

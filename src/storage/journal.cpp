@@ -32,8 +32,7 @@ constexpr std::size_t BUFFER_MAX = 500;
 
 #ifdef _WIN32
 void append_file(const std::string& path, const std::string& text) {
-    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                      std::ios::binary | std::ios::app);
+    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::app);
     out.rdbuf()->pubsetbuf(nullptr, 0);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -91,7 +90,8 @@ bool flush_rows(const Journal::State& state, const std::vector<xlsx::Row>& rows,
         applog::get("ostrel.client")->warn("Não foi possível gravar o arquivo Excel (as linhas aguardam): {}", error);
     }
     if (!rolled_to.empty()) {
-        applog::get("ostrel.client")->info("Arquivo Excel cheio, guardado como {}; as linhas seguem em um novo", rolled_to);
+        applog::get("ostrel.client")
+            ->info("Arquivo Excel cheio, guardado como {}; as linhas seguem em um novo", rolled_to);
     }
     return ok;
 }
@@ -122,8 +122,8 @@ void run_writer(const std::shared_ptr<Journal::State>& state) {
         if (failing) keep_newest(buffer);
         state->buffered = buffer.size();
         const bool stopping = state->stop;
-        const bool due = buffer.size() >= FLUSH_EVERY ||
-                         (!buffer.empty() && (stopping || Clock::now() - last_flush >= interval));
+        const bool due =
+            buffer.size() >= FLUSH_EVERY || (!buffer.empty() && (stopping || Clock::now() - last_flush >= interval));
         if (due) {
             lock.unlock();
             const bool ok = flush_rows(*state, buffer, failing);

@@ -16,8 +16,8 @@
 
 namespace ostrel::logger {
 
-inline constexpr std::array<std::string_view, 7> XLSX_COLUMNS = {
-    "ts", "fonte", "manchete", "resumo", "sentimento", "impacto", "link"};
+inline constexpr std::array<std::string_view, 7> XLSX_COLUMNS = {"ts",         "fonte",   "manchete", "resumo",
+                                                                 "sentimento", "impacto", "link"};
 
 // The two texts the writer reports after each flush.
 inline constexpr std::string_view STATUS_FLUSHED = "xlsx ✓";
@@ -48,7 +48,7 @@ struct Options {
 Options default_options();
 
 class Journal {
-public:
+  public:
     explicit Journal(Options options);
     // Closes the journal as close() does, within the deadline of an earlier close()
     // when there was one: it never waits past that deadline.
@@ -76,7 +76,7 @@ public:
 
     struct State;
 
-private:
+  private:
     void write_text(const std::string& text) const;
 
     Options options_;

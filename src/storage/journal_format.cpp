@@ -45,8 +45,8 @@ std::string quote_line(const feed::QuoteItem& item, std::string_view line_end) {
     for (char& c : time) {
         if (c == 'T') c = ' ';
     }
-    std::string line = "[COTAÇÃO] " + time + "  " + field_text(item, "cotacao_t0") + "  " +
-                       field_text(item, "cotacao_t5");
+    std::string line =
+        "[COTAÇÃO] " + time + "  " + field_text(item, "cotacao_t0") + "  " + field_text(item, "cotacao_t5");
     line += line_end;
     return line;
 }

@@ -86,8 +86,7 @@ std::optional<std::string> resolve(const std::string& source_part, const std::st
     return part;
 }
 
-std::optional<Relationships> read_relationships(const Package& package, const std::string& part,
-                                                std::string* error) {
+std::optional<Relationships> read_relationships(const Package& package, const std::string& part, std::string* error) {
     pugi::xml_document doc;
     if (!parse_part(package, part, doc, error)) return std::nullopt;
     const pugi::xml_node root = doc.document_element();
@@ -145,7 +144,8 @@ std::optional<std::string> active_sheet_part(const Package& package, std::string
     }
     std::vector<std::string> ids;
     for (pugi::xml_node node : child_named(workbook, "sheets").children()) {
-        if (node.type() == pugi::node_element && local_name(node.name()) == "sheet") ids.push_back(sheet_relationship(node));
+        if (node.type() == pugi::node_element && local_name(node.name()) == "sheet")
+            ids.push_back(sheet_relationship(node));
     }
     const auto rels = read_relationships(package, rels_part_of(*book), error);
     if (!rels) return std::nullopt;
@@ -217,10 +217,17 @@ std::string escape_attribute(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -281,7 +288,9 @@ std::string workbook_xml(std::string_view sheet_name) {
            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
            "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
-           "<sheets><sheet name=\"" + escape_attribute(sheet_name) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+           "<sheets><sheet name=\"" +
+           escape_attribute(sheet_name) +
+           "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
            "</workbook>";
 }
 
@@ -308,11 +317,8 @@ Edited new_workbook(const std::vector<Row>& rows, std::string_view sheet_name) {
     const std::string declaration(XML_DECLARATION);
     const std::string book = workbook_xml(sheet_name);
     const std::vector<std::pair<std::string_view, std::string_view>> parts = {
-        {"[Content_Types].xml", CONTENT_TYPES},
-        {"_rels/.rels", ROOT_RELS},
-        {"xl/workbook.xml", {}},
-        {"xl/_rels/workbook.xml.rels", WORKBOOK_RELS},
-        {"xl/styles.xml", STYLES},
+        {"[Content_Types].xml", CONTENT_TYPES},        {"_rels/.rels", ROOT_RELS}, {"xl/workbook.xml", {}},
+        {"xl/_rels/workbook.xml.rels", WORKBOOK_RELS}, {"xl/styles.xml", STYLES},
     };
     for (const auto& [name, body] : parts) {
         const std::vector<std::string_view> pieces =

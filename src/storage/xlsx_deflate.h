@@ -12,8 +12,8 @@ namespace ostrel::xlsx {
 
 struct Deflated {
     std::string bytes;
-    std::uint32_t crc = 0;    // of the uncompressed text
-    std::uint64_t size = 0;   // of the uncompressed text
+    std::uint32_t crc = 0;   // of the uncompressed text
+    std::uint64_t size = 0;  // of the uncompressed text
 };
 
 // Deflates `pieces` joined, at `level` (1 fastest … 9 smallest). With `last` the run

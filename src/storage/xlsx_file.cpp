@@ -196,7 +196,8 @@ bool replace_with(const fs::path& target, const Stamp& read_as, const WriteTemp&
 }
 
 bool replace_with_bytes(const fs::path& target, const Stamp& read_as, const std::string& bytes, std::string* error) {
-    return replace_with(target, read_as, [&](const fs::path& temp) { return write_durably(temp, bytes); }, error);
+    return replace_with(
+        target, read_as, [&](const fs::path& temp) { return write_durably(temp, bytes); }, error);
 }
 
 enum class Outcome { done, full, elsewhere, failed };
@@ -209,8 +210,8 @@ Outcome append_in_place(const fs::path&, const std::vector<Row>&, const Stamp&, 
 // The append to a workbook in the append layout whose active sheet is its marked last
 // entry: everything before the sheet's tail is copied as it is. `elsewhere` when the
 // workbook is not in that layout.
-Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp,
-                        const Limits& limits, std::string* error) {
+Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp, const Limits& limits,
+                        std::string* error) {
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(error, "cannot read " + target.string()), Outcome::failed;
     const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
@@ -246,8 +247,8 @@ Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, co
 
 // The general append: the whole package read, its sheet scanned and rewritten into the
 // append layout.
-Outcome append_rewriting(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp,
-                         const Limits& limits, std::string* error) {
+Outcome append_rewriting(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp, const Limits& limits,
+                         std::string* error) {
     std::string bytes;
     if (!read_all(target, bytes)) return fail(error, "cannot read " + target.string()), Outcome::failed;
     if (bytes.size() != stamp.size) return fail(error, "the workbook changed while it was being read"), Outcome::failed;

@@ -71,7 +71,8 @@ std::optional<std::string> add_last_sheet(std::string package, const SheetText& 
     package += tail.bytes;
     package += dir->records;
     package += record;
-    package += zip::end_record(dir->entries.size() + 1, dir->records.size() + record.size(), directory_at, dir->comment);
+    package +=
+        zip::end_record(dir->entries.size() + 1, dir->records.size() + record.size(), directory_at, dir->comment);
     return package;
 }
 
@@ -100,7 +101,8 @@ std::optional<LayoutTail> read_layout_tail(const zip::ReadAt& read, std::uint64_
         return std::nullopt;
     }
     std::string compressed;
-    if (!read(out.data_at + mark.tail_offset, static_cast<std::size_t>(sheet.compressed - mark.tail_offset), compressed)) {
+    if (!read(out.data_at + mark.tail_offset, static_cast<std::size_t>(sheet.compressed - mark.tail_offset),
+              compressed)) {
         fail(error, "cannot read the sheet's tail");
         return std::nullopt;
     }
@@ -145,9 +147,10 @@ InPlace append_in_place(const LayoutTail& tail, const std::vector<Row>& rows, co
     file.push_back({0, old.local_offset, {}});
     file.push_back({0, 0, std::move(header)});
     file.push_back({tail.data_at, mark.tail_offset, {}});
-    file.push_back({0, 0, added.bytes + closing.bytes + records.substr(0, old.record_at) + record +
-                              zip::end_record(tail.directory.entries.size(), directory_size, directory_at,
-                                              tail.directory.comment)});
+    file.push_back(
+        {0, 0,
+         added.bytes + closing.bytes + records.substr(0, old.record_at) + record +
+             zip::end_record(tail.directory.entries.size(), directory_size, directory_at, tail.directory.comment)});
     return InPlace::done;
 }
 

@@ -34,10 +34,10 @@ std::optional<std::string> add_last_sheet(std::string package, const SheetText& 
 // A workbook file in the append layout, as far as an append needs it.
 struct LayoutTail {
     zip::Directory directory;
-    zip::Entry sheet;         // the last entry
+    zip::Entry sheet;           // the last entry
     std::uint64_t data_at = 0;  // where its data starts in the file
-    std::string text;         // the tail's text
-    std::string prefix;       // the namespace prefix of the sheet's elements, with its colon
+    std::string text;           // the tail's text
+    std::string prefix;         // the namespace prefix of the sheet's elements, with its colon
 };
 
 // nullopt, with the reason in `error`, when the file is not in the layout (a workbook

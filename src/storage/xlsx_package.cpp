@@ -61,8 +61,10 @@ zip_source_t* empty_buffer(std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!source) set_error(error, zip_message(&ze));
-    else zip_error_fini(&ze);
+    if (!source)
+        set_error(error, zip_message(&ze));
+    else
+        zip_error_fini(&ze);
     return source;
 }
 
@@ -94,8 +96,7 @@ std::string_view strip_slash(std::string_view name) {
 
 }  // namespace
 
-Package::Package(std::unique_ptr<Handles> handles, Limits limits)
-    : handles_(std::move(handles)), limits_(limits) {}
+Package::Package(std::unique_ptr<Handles> handles, Limits limits) : handles_(std::move(handles)), limits_(limits) {}
 
 Package::~Package() = default;
 
@@ -208,9 +209,10 @@ bool Package::verify(std::string_view skip, std::string* error) const {
             return false;
         }
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, chunk.data(), chunk.size())) > 0) {
-        }
-        if (n < 0) set_error(error, std::string("damaged entry ") + (st.name ? st.name : "?") + ": " + zip_file_strerror(file));
+        while ((n = zip_fread(file, chunk.data(), chunk.size())) > 0) {}
+        if (n < 0)
+            set_error(error,
+                      std::string("damaged entry ") + (st.name ? st.name : "?") + ": " + zip_file_strerror(file));
         zip_fclose(file);
         if (n < 0) return false;
     }
@@ -241,7 +243,8 @@ bool add_new_part(zip_t* out, const std::string& name, const std::vector<std::st
                   std::string* error) {
     std::vector<zip_buffer_fragment_t> fragments;
     for (std::string_view piece : pieces) {
-        if (!piece.empty()) fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+        if (!piece.empty())
+            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
     }
     static const char nothing = 0;
     zip_source_t* source = fragments.empty() ? zip_source_buffer(out, &nothing, 0, 0)
@@ -324,8 +327,8 @@ std::optional<std::string> Package::save(std::string* error) {
     if (ok) bytes = buffer_bytes(buffer, error);
     zip_source_free(buffer);
     if (bytes && sheet_) {
-        bytes = add_last_sheet(std::move(*bytes), {sheet_->name, sheet_->body, sheet_->tail, sheet_->last_row, sheet_->level},
-                               error);
+        bytes = add_last_sheet(std::move(*bytes),
+                               {sheet_->name, sheet_->body, sheet_->tail, sheet_->last_row, sheet_->level}, error);
     }
     return bytes;
 }

@@ -24,7 +24,7 @@ struct Limits {
 };
 
 class Package {
-public:
+  public:
     // Opens the package in `bytes`, which must stay alive and unchanged as long as the
     // Package. nullptr with the reason in `error` when it is not a sound zip archive.
     static std::unique_ptr<Package> open(std::string_view bytes, const Limits& limits, std::string* error);
@@ -58,7 +58,7 @@ public:
 
     struct Handles;  // the libzip archive and source
 
-private:
+  private:
     explicit Package(std::unique_ptr<Handles> handles, Limits limits);
     std::optional<long long> locate(std::string_view name) const;
 

@@ -27,9 +27,7 @@ bool is_name_start(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-bool is_name_char(unsigned char c) {
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool is_name_char(unsigned char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 // "&lt;", "&#10;", "&#x1F600;": a predefined entity or a character reference naming an
 // allowed character. `ref` runs from the "&" to just before the ";".
@@ -43,9 +41,12 @@ bool valid_reference(std::string_view ref) {
     char32_t cp = 0;
     for (char c : digits) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0) return false;
         cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
     }
@@ -95,7 +96,7 @@ std::optional<std::uint32_t> parse_row_number(std::string_view text) {
 }
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view xml) : s_(xml) {}
 
     std::optional<SheetLayout> run(std::string* error) {
@@ -106,7 +107,7 @@ public:
         return layout_;
     }
 
-private:
+  private:
     bool fail(const char* why) {
         error_ = why;
         return false;
@@ -142,12 +143,18 @@ private:
             if (lt == std::string_view::npos) break;
             i_ = lt;
             bool ok = false;
-            if (at("<?")) ok = processing_instruction(lt == document_start);
-            else if (at("<!--")) ok = comment();
-            else if (at("<![CDATA[")) ok = cdata();
-            else if (at("<!")) ok = fail("document type declarations are not accepted");
-            else if (at("</")) ok = end_tag(lt);
-            else ok = start_tag();
+            if (at("<?"))
+                ok = processing_instruction(lt == document_start);
+            else if (at("<!--"))
+                ok = comment();
+            else if (at("<![CDATA["))
+                ok = cdata();
+            else if (at("<!"))
+                ok = fail("document type declarations are not accepted");
+            else if (at("</"))
+                ok = end_tag(lt);
+            else
+                ok = start_tag();
             if (!ok) return false;
         }
         if (!stack_.empty()) return fail("unclosed element");
@@ -238,8 +245,10 @@ private:
             if (!spaced || !attribute()) return fail("bad attribute");
         }
         if (!element(tag, empty_element)) return false;
-        if (!empty_element) stack_.push_back(tag);
-        else if (stack_.empty()) root_done_ = true;
+        if (!empty_element)
+            stack_.push_back(tag);
+        else if (stack_.empty())
+            root_done_ = true;
         return true;
     }
 
@@ -339,8 +348,6 @@ private:
 
 }  // namespace
 
-std::optional<SheetLayout> scan_sheet(std::string_view xml, std::string* error) {
-    return Scanner(xml).run(error);
-}
+std::optional<SheetLayout> scan_sheet(std::string_view xml, std::string* error) { return Scanner(xml).run(error); }
 
 }  // namespace ostrel::xlsx

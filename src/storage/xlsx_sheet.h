@@ -29,12 +29,12 @@ using Row = std::vector<Cell>;
 
 // Where things are in a worksheet's text (byte offsets into it).
 struct SheetLayout {
-    std::string prefix;            // the sheet elements' namespace prefix with its colon, or ""
-    std::size_t insert_at = 0;     // offset of "</sheetData>", or of the "/>" of <sheetData/>
-    bool sheet_data_empty = false; // the sheet has <sheetData/>
+    std::string prefix;               // the sheet elements' namespace prefix with its colon, or ""
+    std::size_t insert_at = 0;        // offset of "</sheetData>", or of the "/>" of <sheetData/>
+    bool sheet_data_empty = false;    // the sheet has <sheetData/>
     std::size_t dimension_begin = 0;  // the <dimension .../> element; begin == end when none
     std::size_t dimension_end = 0;
-    std::uint32_t last_row = 0;    // highest row number in sheetData; 0 when it has none
+    std::uint32_t last_row = 0;  // highest row number in sheetData; 0 when it has none
 };
 
 // Scans a worksheet part. nullopt, with the reason in `error`, when the text is not
@@ -46,7 +46,7 @@ std::optional<SheetLayout> scan_sheet(std::string_view xml, std::string* error =
 // are later appended without rewriting the start of the text, so it could not be kept
 // true, and readers that trust it would miss rows.
 struct Appended {
-    std::string rows;            // the new rows' XML, which ends the body
+    std::string rows;  // the new rows' XML, which ends the body
     std::string tail;
     std::uint32_t last_row = 0;  // of the sheet after the append
     std::size_t body_end = 0;    // of the original text that the body keeps

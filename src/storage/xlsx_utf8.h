@@ -49,8 +49,8 @@ inline bool decode_utf8(std::string_view text, std::size_t& i, char32_t& cp) {
 
 // Characters that XML 1.0 allows in a document.
 inline bool is_xml_char(char32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 }  // namespace ostrel::xlsx::detail

@@ -219,8 +219,10 @@ std::tm local_now() {
 void fill_in_new(Entry& entry) {
     const std::tm local = local_now();
     entry.time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    entry.date = static_cast<std::uint16_t>(std::max(0, local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    if (std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    entry.date =
+        static_cast<std::uint16_t>(std::max(0, local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    if (std::any_of(entry.name.begin(), entry.name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         entry.flags |= UTF8_NAME;
     }
 }

@@ -57,9 +57,10 @@ bool finish_self_install(const std::string& exe_path, std::string_view service, 
     const std::string target = self_update::original_exe_path(exe_path);
     if (!wait_for_lock(service, waiting)) {
         const double seconds = std::chrono::duration<double>(waiting.max_wait).count();
-        log->warn("instância antiga ainda travada após {:.0f}s — seguindo sem instalar (tenta de novo na "
-                  "próxima abertura).",
-                  seconds);
+        log->warn(
+            "instância antiga ainda travada após {:.0f}s — seguindo sem instalar (tenta de novo na "
+            "próxima abertura).",
+            seconds);
         return false;
     }
     try {

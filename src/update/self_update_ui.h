@@ -42,8 +42,7 @@ bool finish_self_install(const std::string& exe_path, std::string_view service =
 // Start-up's install step: nothing unless `exe_path`'s stem ends with "_new"; then
 // finish_self_install with 45 s, both outcomes logged. Call it before the single-
 // instance guard: on POSIX, releasing the lock taken here would also drop the guard's.
-void maybe_finish_self_update(const std::string& exe_path,
-                              Waiting waiting = {.max_wait = START_UP_MAX_WAIT});
+void maybe_finish_self_update(const std::string& exe_path, Waiting waiting = {.max_wait = START_UP_MAX_WAIT});
 
 // Deletes the "_new" file of `exe_path` when there is one; a failure is ignored.
 void cleanup_leftover_new(const std::string& exe_path);

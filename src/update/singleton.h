@@ -17,7 +17,7 @@ inline constexpr std::string_view DEFAULT_NAME = "ostrel";
 
 // Another holder has the lock; `name` is the lock file's path.
 class AlreadyRunning : public std::runtime_error {
-public:
+  public:
     explicit AlreadyRunning(std::string path);
     std::string name;
 };
@@ -27,7 +27,7 @@ public:
 std::string lock_file_path(std::string_view name);
 
 class SingleInstance {
-public:
+  public:
     // Computes the path; touches no file.
     explicit SingleInstance(std::string_view name = DEFAULT_NAME);
 
@@ -42,7 +42,7 @@ public:
     bool held() const { return lock_ != nullptr; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::unique_ptr<platform::FileLock> lock_;
 };

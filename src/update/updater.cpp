@@ -24,9 +24,8 @@ constexpr const char* CHECK_LOGGER = "ostrel.client";
 
 // A body that grew past its bound; it is dropped where it stands.
 class TooLong : public std::runtime_error {
-public:
-    explicit TooLong(std::uint64_t limit)
-        : std::runtime_error("corpo maior que o limite"), limit(limit) {}
+  public:
+    explicit TooLong(std::uint64_t limit) : std::runtime_error("corpo maior que o limite"), limit(limit) {}
     std::uint64_t limit;
 };
 
@@ -95,12 +94,13 @@ bool is_loopback_host(std::string_view host) {
 // status is not exactly 200.
 std::optional<std::string> fetch_build(const std::string& url, const std::string& token, std::uint64_t limit) {
     std::string body;
-    const long status = http::stream(update_request(url, token, DOWNLOAD_LIMIT_S),
-                                     {[](long code) { return code == 200; },
-                                      [&body, limit](std::string_view bytes) {
-                                          if (body.size() + bytes.size() > limit) throw TooLong(limit);
-                                          body.append(bytes);
-                                      }});
+    const long status =
+        http::stream(update_request(url, token, DOWNLOAD_LIMIT_S), {[](long code) { return code == 200; },
+                                                                    [&body, limit](std::string_view bytes) {
+                                                                        if (body.size() + bytes.size() > limit)
+                                                                            throw TooLong(limit);
+                                                                        body.append(bytes);
+                                                                    }});
     if (status != 200) {
         applog::get(LOGGER)->warn("update/download/exe retornou {}", status);
         return std::nullopt;
@@ -216,15 +216,15 @@ std::optional<UpdateInfo> check_for_update(const std::string& relay_host, const 
     }
 }
 
-std::string check_and_download(const std::string& server_url, const std::string& token,
-                               const std::string& exe_path, std::uint64_t max_bytes) {
+std::string check_and_download(const std::string& server_url, const std::string& token, const std::string& exe_path,
+                               std::uint64_t max_bytes) {
     try {
         return download_flow(server_url, token, exe_path, max_bytes);
     } catch (const http::NetworkError& error) {
         applog::get(LOGGER)->warn("checagem de atualização falhou (seguindo com a versão atual): {}", error.what());
     } catch (...) {
-        applog::log_exception(LOGGER, spdlog::level::err, "checagem de atualização falhou (seguindo com a versão atual)",
-                              std::current_exception());
+        applog::log_exception(LOGGER, spdlog::level::err,
+                              "checagem de atualização falhou (seguindo com a versão atual)", std::current_exception());
     }
     return "";
 }

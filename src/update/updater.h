@@ -31,8 +31,8 @@ Json ready_data(const std::string& new_path, const std::string& exe_path);
 
 // The credential of both update calls: the first non-empty of the account JWT of this
 // run, the stored `jwt`, the feed token of this run and the stored `token`.
-std::string pick_credential(const std::string& run_jwt, const std::string& stored_jwt,
-                            const std::string& run_token, const std::string& stored_token);
+std::string pick_credential(const std::string& run_jwt, const std::string& stored_jwt, const std::string& run_token,
+                            const std::string& stored_token);
 
 // Lower-case hexadecimal SHA-256 of the whole file; nullopt when it does not exist.
 // Throws when it exists but cannot be read.
@@ -56,7 +56,7 @@ std::optional<UpdateInfo> check_for_update(const std::string& relay_host, const 
 // "ostrel.client.update"). Nothing reaches the disk unless the digest matches; a body
 // longer than the descriptor's `size` (or `max_bytes` without one) is dropped as it
 // arrives.
-std::string check_and_download(const std::string& server_url, const std::string& token,
-                               const std::string& exe_path, std::uint64_t max_bytes = MAX_DOWNLOAD_BYTES);
+std::string check_and_download(const std::string& server_url, const std::string& token, const std::string& exe_path,
+                               std::uint64_t max_bytes = MAX_DOWNLOAD_BYTES);
 
 }  // namespace ostrel::updater

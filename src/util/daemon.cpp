@@ -17,8 +17,7 @@ void run_guarded(const std::string& name, const std::function<void()>& work) {
 }
 
 void spawn_daemon(std::string name, std::function<void()> work) {
-    std::thread([name = std::move(name), work = std::move(work)] { run_guarded(name, work); })
-        .detach();
+    std::thread([name = std::move(name), work = std::move(work)] { run_guarded(name, work); }).detach();
 }
 
 }  // namespace ostrel

@@ -181,17 +181,14 @@ std::string format_utc(Instant instant) {
 
 long days_between(Date from, Date to) { return static_cast<long>((to - from).count()); }
 
-int weekday(Date day) {
-    return static_cast<int>(std::chrono::weekday(day).iso_encoding()) - 1;
-}
+int weekday(Date day) { return static_cast<int>(std::chrono::weekday(day).iso_encoding()) - 1; }
 
 Date add_days(Date day, long count) { return day + days(count); }
 
 Instant now() { return std::chrono::time_point_cast<microseconds>(std::chrono::system_clock::now()); }
 
 Offset system_local_offset(Instant instant) {
-    const std::time_t tt = static_cast<std::time_t>(
-        std::chrono::floor<seconds>(instant).time_since_epoch().count());
+    const std::time_t tt = static_cast<std::time_t>(std::chrono::floor<seconds>(instant).time_since_epoch().count());
     std::tm local{};
 #ifdef _WIN32
     if (localtime_s(&local, &tt) != 0) return Offset(0);
@@ -201,14 +198,12 @@ Offset system_local_offset(Instant instant) {
     std::chrono::year_month_day ymd{std::chrono::year(local.tm_year + 1900),
                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                     std::chrono::day(static_cast<unsigned>(local.tm_mday))};
-    auto wall = std::chrono::sys_seconds(Date(ymd)) + hours(local.tm_hour) +
-                minutes(local.tm_min) + seconds(local.tm_sec);
+    auto wall =
+        std::chrono::sys_seconds(Date(ymd)) + hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec);
     return std::chrono::duration_cast<Offset>(wall - std::chrono::sys_seconds(seconds(tt)));
 }
 
-Date local_date(Instant instant, Offset offset) {
-    return std::chrono::floor<days>(instant + offset);
-}
+Date local_date(Instant instant, Offset offset) { return std::chrono::floor<days>(instant + offset); }
 
 Date local_date(Instant instant) { return local_date(instant, system_local_offset(instant)); }
 

@@ -27,11 +27,11 @@ std::optional<Instant> parse_instant(std::string_view text);
 // Reads exactly "YYYY-MM-DD" naming a real calendar day (years 0001 to 9999).
 std::optional<Date> parse_date(std::string_view text);
 
-std::string format_date(Date day);                     // "YYYY-MM-DD"
-std::string format_utc(Instant instant);               // "YYYY-MM-DDTHH:MM:SS[.ffffff]Z"
+std::string format_date(Date day);        // "YYYY-MM-DD"
+std::string format_utc(Instant instant);  // "YYYY-MM-DDTHH:MM:SS[.ffffff]Z"
 
-long days_between(Date from, Date to);                 // to − from, in whole days
-int weekday(Date day);                                 // Monday 0 … Sunday 6
+long days_between(Date from, Date to);  // to − from, in whole days
+int weekday(Date day);                  // Monday 0 … Sunday 6
 Date add_days(Date day, long days);
 
 Instant now();

@@ -18,8 +18,7 @@ struct MatchDataDeleter {
 
 // One pair of offsets is enough to learn whether there is a match.
 pcre2_match_data* thread_match_data() {
-    thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create(1, nullptr));
+    thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(1, nullptr));
     return data.get();
 }
 
@@ -30,8 +29,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern, unsigned flags, st
     if ((flags & CASELESS) != 0) options |= PCRE2_CASELESS;
     int code_error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     options, &code_error, &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code_error,
+                                     &offset, nullptr);
     if (code == nullptr) {
         if (error != nullptr) {
             PCRE2_UCHAR buffer[256];
@@ -53,8 +52,7 @@ bool Regex::found_in(std::string_view subject) const {
     // An empty view may carry a null pointer, which PCRE2 accepts only with length 0.
     static const char empty = '\0';
     const char* start = subject.empty() ? &empty : subject.data();
-    int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(start), subject.size(), 0, 0,
-                         data, nullptr);
+    int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(start), subject.size(), 0, 0, data, nullptr);
     return rc >= 0;
 }
 

@@ -19,12 +19,12 @@ namespace ostrel::testing {
 // answer (or is cancelled when none is queued), a message box is confirmed. The titles
 // of the dialogs seen are kept in order.
 class DialogAnswerer : public QObject {
-public:
+  public:
     DialogAnswerer();
     void queue_answer(const std::string& text) { answers_.push_back(text); }
     const QStringList& titles() const { return titles_; }
 
-private:
+  private:
     void answer_open_dialog();
     QTimer timer_;
     std::deque<std::string> answers_;

@@ -40,7 +40,7 @@ int entries_in(const std::string& log) {
 class AppPumpTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::testing::neutral_language(); }
 
     void aSeenHashIsDroppedAndItemsWithoutHashAlwaysPass() {
@@ -67,17 +67,21 @@ private slots:
         app.queue().put(make_event("news", news("h1")));
         app.queue().put(make_event("news", news("h0")));
         app._poll_once();
-        QCOMPARE(shown(app), 5002) ;
+        QCOMPARE(shown(app), 5002);
     }
 
     void theThresholdIsTheEntryTextAsTyped_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("impacts");  // JSON list of impacto values
         QTest::addColumn<int>("expected");
-        QTest::newRow("unconfirmed 150 hides all") << "150" << R"([100, 99, "100"])" << 0;
-        QTest::newRow("letters let all pass") << "abc" << R"([0, null, "", 5])" << 4;
-        QTest::newRow("empty lets all pass") << "" << R"([0, 1])" << 2;
-        QTest::newRow("60 as typed") << " 60 " << R"([59, 60, "80", 60.9, 59.9, "75.5", null])" << 3;
+        QTest::newRow("unconfirmed 150 hides all") << "150"
+                                                   << R"([100, 99, "100"])" << 0;
+        QTest::newRow("letters let all pass") << "abc"
+                                              << R"([0, null, "", 5])" << 4;
+        QTest::newRow("empty lets all pass") << ""
+                                             << R"([0, 1])" << 2;
+        QTest::newRow("60 as typed") << " 60 "
+                                     << R"([59, 60, "80", 60.9, 59.9, "75.5", null])" << 3;
     }
     void theThresholdIsTheEntryTextAsTyped() {
         QFETCH(QString, entry);
@@ -98,7 +102,8 @@ private slots:
     void aFailingHandlerIsLoggedAndThePumpGoesOn() {
         AppFixture f;
         App& app = *f.app;
-        app.on_event(ostrel::feed::EventKind{"explode"}, [](const FeedEvent&) { throw std::runtime_error("handler broke"); });
+        app.on_event(ostrel::feed::EventKind{"explode"},
+                     [](const FeedEvent&) { throw std::runtime_error("handler broke"); });
         app.queue().put(make_event("explode"));
         app.queue().put(make_event("news", news("after")));
         app.queue().put(make_event("message", Json{{"x", 1}}));
@@ -117,7 +122,8 @@ private slots:
         app.queue().put(make_event("news_boot", news("j1")));
         app.queue().put(make_event("news", news("j1")));
         app.queue().put(make_event("news", news("j2", 95)));
-        app.queue().put(make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", 5.14}}));
+        app.queue().put(
+            make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", 5.14}}));
         app._poll_once();
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));

@@ -25,8 +25,8 @@ constexpr int BOUND_MS = 15000;
 
 Json countdown_payload() {
     const auto expiry = iso_time::now() + std::chrono::hours(2);
-    Json notice = {{"id", "n1"}, {"text", "Manutenção"}, {"countdown", true},
-                   {"expires_at", iso_time::format_utc(expiry)}};
+    Json notice = {
+        {"id", "n1"}, {"text", "Manutenção"}, {"countdown", true}, {"expires_at", iso_time::format_utc(expiry)}};
     return Json{{"notices", Json::array({notice})}};
 }
 
@@ -49,7 +49,7 @@ void restart(AppFixture& f) {
 class AppStripsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::testing::neutral_language(); }
 
     void aNoticeEventShowsTheNoticeAndTheClockTicksItsCountdown() {
@@ -117,14 +117,17 @@ private slots:
     void aHolidayTodayShowsOnlyToAReaderOfMarketTopics() {
         const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
         const Json reply = {{"today", today},
-                            {"holidays", Json::array({{{"date", today}, {"name", "Tiradentes"}, {"country", "BR"},
-                                                       {"market", "B3"}, {"market_closed", true}}})}};
+                            {"holidays", Json::array({{{"date", today},
+                                                       {"name", "Tiradentes"},
+                                                       {"country", "BR"},
+                                                       {"market", "B3"},
+                                                       {"market_closed", true}}})}};
         struct Case {
             const char* config;
             bool financial;
         };
-        for (const Case& c : {Case{R"({"relay_host": ""})", true},
-                              Case{R"({"relay_host": "", "topics_selected": []})", false}}) {
+        for (const Case& c :
+             {Case{R"({"relay_host": ""})", true}, Case{R"({"relay_host": "", "topics_selected": []})", false}}) {
             AppFixture f(c.config);
             App& app = *f.app;
             QCOMPARE(app._has_financial_active(), c.financial);

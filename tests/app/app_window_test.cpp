@@ -40,7 +40,7 @@ void confirm_impact(App& app, const QString& text) {
 class AppWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::testing::neutral_language(); }
 
     void switchesAreSavedByteExactAsTheyChange() {
@@ -55,7 +55,8 @@ private slots:
         app._on_lang_change("en");
         const std::string expected =
             "{\n"
-            "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST "\",\n"
+            "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST
+            "\",\n"
             "  \"token\": \"\",\n"
             "  \"token_name\": \"\",\n"
             "  \"token_expires\": \"\",\n"

@@ -68,7 +68,7 @@ struct FakeClock {
 };
 
 class AlertOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = DiskOutput::get().quiet_start(); }
 
     // A sounds directory holding copies of the named assets.
@@ -118,9 +118,7 @@ void expect_plays_exactly(const std::vector<int16_t>& output, const std::vector<
     }
 }
 
-void expect_silent(const std::vector<int16_t>& output) {
-    EXPECT_EQ(testing::first_sound(output), std::nullopt);
-}
+void expect_silent(const std::vector<int16_t>& output) { EXPECT_EQ(testing::first_sound(output), std::nullopt); }
 
 TEST_F(AlertOutput, QualifyingNegativeItemPutsTheSirenInTheOutput) {
     use_sounds({"siren.wav", "bell.wav", "beep.wav"});

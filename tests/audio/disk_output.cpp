@@ -25,8 +25,8 @@ DiskOutput& DiskOutput::get() {
 }
 
 DiskOutput::DiskOutput() {
-    path_ = (std::filesystem::temp_directory_path() / ("ostrel-disk-audio-" + std::to_string(getpid()) + ".raw"))
-                .string();
+    path_ =
+        (std::filesystem::temp_directory_path() / ("ostrel-disk-audio-" + std::to_string(getpid()) + ".raw")).string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     if (!audio::open_mixer()) throw std::runtime_error("the mixer does not open on the disk driver");

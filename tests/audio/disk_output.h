@@ -11,7 +11,7 @@
 namespace ostrel::testing {
 
 class DiskOutput {
-public:
+  public:
     // The process's output (opens the mixer on the disk driver on first use).
     static DiskOutput& get();
 
@@ -28,7 +28,7 @@ public:
     // holds only what is played after this call.
     std::size_t quiet_start() const;
 
-private:
+  private:
     DiskOutput();
     std::string path_;
     int rate_ = 0;

@@ -5,9 +5,8 @@
 namespace ostrel::testing {
 
 FakeSpeechServer::FakeSpeechServer() {
-    server_.Post(PATH, [this](const httplib::Request& request, httplib::Response& response) {
-        answer(request, response);
-    });
+    server_.Post(PATH,
+                 [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     wait_until([this] { return server_.is_running(); });

@@ -12,10 +12,12 @@
 namespace ostrel::testing {
 
 class FakeSpeechServer {
-public:
+  public:
     enum class Mode { Audio, ServerError, Slow };
     static constexpr const char* PATH = "/v1/audio/speech";
-    static constexpr const char* AUDIO = "ID3\x04" "fake-mp3-bytes";
+    static constexpr const char* AUDIO =
+        "ID3\x04"
+        "fake-mp3-bytes";
 
     FakeSpeechServer();
     ~FakeSpeechServer();
@@ -25,7 +27,7 @@ public:
     std::string last_body() const;
     std::string last_authorization() const;
 
-private:
+  private:
     void answer(const httplib::Request& request, httplib::Response& response);
 
     httplib::Server server_;

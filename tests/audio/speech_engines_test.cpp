@@ -95,7 +95,7 @@ TEST(RatePercent, ReadsSignedPercentages) {
 }
 
 class NeuralEngineTest : public ::testing::Test {
-protected:
+  protected:
     NeuralEngine engine(const std::string& key = "sk-secret-4711") {
         return NeuralEngine({server_.url(), key, "", 2, 1});
     }

@@ -18,8 +18,8 @@ struct VoiceGuard {
 
 TEST(SetLanguageTest, PicksTheBaseVoice) {
     EXPECT_EQ(active_voice(), PT);
-    for (const auto& [lang, voice] : {std::pair<std::string, std::string>{"en", EN}, {"es", ES}, {"pt", PT},
-                                      {"fr", PT}, {"EN", PT}, {"", PT}}) {
+    for (const auto& [lang, voice] :
+         {std::pair<std::string, std::string>{"en", EN}, {"es", ES}, {"pt", PT}, {"fr", PT}, {"EN", PT}, {"", PT}}) {
         set_language("en");
         set_language(lang);
         EXPECT_EQ(active_voice(), voice) << lang;
@@ -44,34 +44,58 @@ TEST_P(PlanTest, BothPlanners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PlanTest,
-    ::testing::Values(
-        PlanCase{"mixed_sentences", "Petrobras sobe 3%. Fed holds rates steady. Dólar cai.", "",
-                 {{"Petrobras sobe 3%.", PT}, {"Fed holds rates steady.", EN}, {"Dólar cai.", PT}},
-                 {{"Petrobras sobe 3%.", PT}, {"Fed holds rates steady.", EN}, {"Dólar cai.", PT}}},
-        PlanCase{"two_english", "Fed holds rates. Apple is launching a phone!", PT,
-                 {{"Fed holds rates. Apple is launching a phone!", EN}},
-                 {{"Fed holds rates.", EN}, {"Apple is launching a phone!", EN}}},
-        PlanCase{"english_base", "Dólar cai. Fed holds rates?  Bolsa sobe.", EN,
-                 {{"Dólar cai. Fed holds rates? Bolsa sobe.", EN}},
-                 {{"Dólar cai.", EN}, {"Fed holds rates?", EN}, {"Bolsa sobe.", EN}}},
-        PlanCase{"spanish_base", "Fed holds rates. Dólar cai.", ES, {{"Fed holds rates. Dólar cai.", ES}},
-                 {{"Fed holds rates.", ES}, {"Dólar cai.", ES}}},
-        PlanCase{"decimal_point", "Selic de 10.5% mantida.", "", {{"Selic de 10.5% mantida.", PT}},
-                 {{"Selic de 10.5% mantida.", PT}}},
-        PlanCase{"unicode_spaces", "  Bolsa sobe.\u00a0\u2003Dólar cai!\n\tJuros?  ", "",
-                 {{"Bolsa sobe. Dólar cai! Juros?", PT}}, {{"Bolsa sobe.", PT}, {"Dólar cai!", PT}, {"Juros?", PT}}},
-        PlanCase{"us_indicator", "EUA: Payroll veio acima do esperado. Dólar sobe.", "",
-                 {{"EUA:", PT}, {"Payroll", EN}, {"veio acima do esperado. Dólar sobe.", PT}},
-                 {{"EUA:", PT}, {"Payroll", EN}, {"veio acima do esperado. Dólar sobe.", PT}}},
-        PlanCase{"us_indicator_english_base", "EUA: CPI veio ", EN, {{"EUA:", EN}, {"CPI", EN}, {"veio", EN}},
-                 {{"EUA:", EN}, {"CPI", EN}, {"veio", EN}}},
-        PlanCase{"us_indicator_empty", "EUA: veio forte. Fed holds rates.", "",
-                 {{"EUA: veio forte.", PT}, {"Fed holds rates.", EN}},
-                 {{"EUA: veio forte.", PT}, {"Fed holds rates.", EN}}},
-        PlanCase{"us_prefix_without_marker", "EUA: Payroll forte.", "", {{"EUA: Payroll forte.", PT}},
-                 {{"EUA: Payroll forte.", PT}}},
-        PlanCase{"empty", "", "", {{"", PT}}, {{"", PT}}},
-        PlanCase{"only_space", " \u2003\n", EN, {{" \u2003\n", EN}}, {{" \u2003\n", EN}}}),
+    ::testing::Values(PlanCase{"mixed_sentences",
+                               "Petrobras sobe 3%. Fed holds rates steady. Dólar cai.",
+                               "",
+                               {{"Petrobras sobe 3%.", PT}, {"Fed holds rates steady.", EN}, {"Dólar cai.", PT}},
+                               {{"Petrobras sobe 3%.", PT}, {"Fed holds rates steady.", EN}, {"Dólar cai.", PT}}},
+                      PlanCase{"two_english",
+                               "Fed holds rates. Apple is launching a phone!",
+                               PT,
+                               {{"Fed holds rates. Apple is launching a phone!", EN}},
+                               {{"Fed holds rates.", EN}, {"Apple is launching a phone!", EN}}},
+                      PlanCase{"english_base",
+                               "Dólar cai. Fed holds rates?  Bolsa sobe.",
+                               EN,
+                               {{"Dólar cai. Fed holds rates? Bolsa sobe.", EN}},
+                               {{"Dólar cai.", EN}, {"Fed holds rates?", EN}, {"Bolsa sobe.", EN}}},
+                      PlanCase{"spanish_base",
+                               "Fed holds rates. Dólar cai.",
+                               ES,
+                               {{"Fed holds rates. Dólar cai.", ES}},
+                               {{"Fed holds rates.", ES}, {"Dólar cai.", ES}}},
+                      PlanCase{"decimal_point",
+                               "Selic de 10.5% mantida.",
+                               "",
+                               {{"Selic de 10.5% mantida.", PT}},
+                               {{"Selic de 10.5% mantida.", PT}}},
+                      PlanCase{"unicode_spaces",
+                               "  Bolsa sobe.\u00a0\u2003Dólar cai!\n\tJuros?  ",
+                               "",
+                               {{"Bolsa sobe. Dólar cai! Juros?", PT}},
+                               {{"Bolsa sobe.", PT}, {"Dólar cai!", PT}, {"Juros?", PT}}},
+                      PlanCase{"us_indicator",
+                               "EUA: Payroll veio acima do esperado. Dólar sobe.",
+                               "",
+                               {{"EUA:", PT}, {"Payroll", EN}, {"veio acima do esperado. Dólar sobe.", PT}},
+                               {{"EUA:", PT}, {"Payroll", EN}, {"veio acima do esperado. Dólar sobe.", PT}}},
+                      PlanCase{"us_indicator_english_base",
+                               "EUA: CPI veio ",
+                               EN,
+                               {{"EUA:", EN}, {"CPI", EN}, {"veio", EN}},
+                               {{"EUA:", EN}, {"CPI", EN}, {"veio", EN}}},
+                      PlanCase{"us_indicator_empty",
+                               "EUA: veio forte. Fed holds rates.",
+                               "",
+                               {{"EUA: veio forte.", PT}, {"Fed holds rates.", EN}},
+                               {{"EUA: veio forte.", PT}, {"Fed holds rates.", EN}}},
+                      PlanCase{"us_prefix_without_marker",
+                               "EUA: Payroll forte.",
+                               "",
+                               {{"EUA: Payroll forte.", PT}},
+                               {{"EUA: Payroll forte.", PT}}},
+                      PlanCase{"empty", "", "", {{"", PT}}, {{"", PT}}},
+                      PlanCase{"only_space", " \u2003\n", EN, {{" \u2003\n", EN}}, {{" \u2003\n", EN}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlanTest, EmptyBaseMeansTheCurrentVoice) {
@@ -87,7 +111,9 @@ struct EnglishCase {
 
 class LooksEnglishTest : public ::testing::TestWithParam<EnglishCase> {};
 
-TEST_P(LooksEnglishTest, Decides) { EXPECT_EQ(_looks_english(GetParam().sentence), GetParam().english) << GetParam().sentence; }
+TEST_P(LooksEnglishTest, Decides) {
+    EXPECT_EQ(_looks_english(GetParam().sentence), GetParam().english) << GetParam().sentence;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sentences, LooksEnglishTest,
@@ -98,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnglishCase{"The market quickly", true}, EnglishCase{"The deal is done", true},
                       EnglishCase{"the mercado de ações", false}, EnglishCase{"Fed cuts rates após decisão", false},
                       EnglishCase{"FED HOLDS RATES", true}, EnglishCase{"1234 %%", false}, EnglishCase{"", false},
-                      EnglishCase{"rates of the fed for juros do mercado", true},
-                      EnglishCase{"rate e juros", false}, EnglishCase{"Ünited Fed", false},
+                      EnglishCase{"rates of the fed for juros do mercado", true}, EnglishCase{"rate e juros", false},
+                      EnglishCase{"Ünited Fed", false},
                       // Non-ASCII letters split words: "naïve" is "na" and "ve".
                       EnglishCase{"naïve", false}));
 

@@ -21,7 +21,7 @@ using testing::ToneEngine;
 constexpr std::size_t MIN_RUN_FRAMES = 2000;
 
 class SpeechPlayback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = DiskOutput::get().quiet_start(); }
 
     void start(std::map<std::string, ToneEngine::Tone> tones, std::set<std::string> failing = {}) {

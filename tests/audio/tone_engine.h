@@ -14,7 +14,7 @@
 namespace ostrel::testing {
 
 class ToneEngine : public audio::SpeechEngine {
-public:
+  public:
     struct Tone {
         int16_t level;
         int ms;
@@ -31,7 +31,7 @@ public:
     std::vector<std::string> rendered() const;
     std::size_t frames_of(const std::string& text) const;
 
-private:
+  private:
     int rate_;
     std::map<std::string, Tone> tones_;
     std::set<std::string> failing_;

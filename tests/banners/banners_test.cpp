@@ -24,7 +24,8 @@ std::vector<std::string> names(const HolidayBannerState& state) {
 }
 
 TEST(HolidayStateTest, NearestUpcomingDateWithinThreeDays) {
-    const Json events = Json::array({holiday("2026-07-03", "Independence Day"), holiday("2026-07-04", "Feriado", "BR")});
+    const Json events =
+        Json::array({holiday("2026-07-03", "Independence Day"), holiday("2026-07-04", "Feriado", "BR")});
     auto state = holiday_banner_state(events, "2026-07-01");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->mode, "advance");
@@ -122,17 +123,18 @@ TEST(HolidayDismissTest, OnlyTheDismissedDateIsHidden) {
 TEST(HolidayTextTest, AdvanceAndTodayInEnglish) {
     LangGuard en("en");
     auto advance = *holiday_banner_state(Json::array({holiday("2026-07-03", "Independence Day")}), "2026-07-01");
-    EXPECT_EQ(format_holiday_banner(advance),
-              std::make_pair(std::string("\u26a0\ufe0f In 2 days (Fri 03/07): holiday Independence Day (USA) — NYSE closed"),
-                             std::string("advance")));
+    EXPECT_EQ(
+        format_holiday_banner(advance),
+        std::make_pair(std::string("\u26a0\ufe0f In 2 days (Fri 03/07): holiday Independence Day (USA) — NYSE closed"),
+                       std::string("advance")));
     auto today = *holiday_banner_state(Json::array({holiday("2026-04-21", "Tiradentes", "BR", "B3")}), "2026-04-21");
     EXPECT_EQ(format_holiday_banner(today),
               std::make_pair(std::string("🔴 Holiday today: Tiradentes (Brazil) — B3 closed"), std::string("today")));
 }
 
 TEST(HolidayTextTest, OneDayJoinedItemsAndOddFieldsInPortuguese) {
-    const Json events = Json::array({holiday("2026-07-02", "A", "AR", "BYMA", false),
-                                     Json{{"date", "2026-07-02"}, {"name", "B"}}});
+    const Json events =
+        Json::array({holiday("2026-07-02", "A", "AR", "BYMA", false), Json{{"date", "2026-07-02"}, {"name", "B"}}});
     auto state = *holiday_banner_state(events, "2026-07-01");
     // An absent country leaves the parentheses empty, an absent market the placeholder.
     EXPECT_EQ(format_holiday_banner(state).first,
@@ -189,22 +191,20 @@ TEST_P(HolidayReplyTest, ReplyTodayAndDismissal) {
     }
 }
 
-const Json TWO_DAYS = Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("2026-07-03", "Independence Day")})}};
+const Json TWO_DAYS =
+    Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("2026-07-03", "Independence Day")})}};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HolidayReplyTest,
-    ::testing::Values(ReplyCase{"Advance", TWO_DAYS, "", "2026-07-03"},
-                      ReplyCase{"DismissedDate", TWO_DAYS, "2026-07-03", ""},
-                      ReplyCase{"OtherDateDismissed", TWO_DAYS, "2026-06-01", "2026-07-03"},
-                      ReplyCase{"FailedRequest", std::nullopt, "", ""},
-                      ReplyCase{"NotAnObject", Json::array({1}), "", ""},
-                      ReplyCase{"NoToday", Json{{"holidays", TWO_DAYS["holidays"]}}, "", ""},
-                      ReplyCase{"HolidaysNotAList", Json{{"today", "2026-07-01"}, {"holidays", "x"}}, "", ""},
-                      ReplyCase{"BadToday", Json{{"today", "2026-13-01"}, {"holidays", TWO_DAYS["holidays"]}}, "",
-                                std::nullopt},
-                      ReplyCase{"BadEventDate",
-                                Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("07/03", "X")})}}, "",
-                                std::nullopt}),
+    ::testing::Values(
+        ReplyCase{"Advance", TWO_DAYS, "", "2026-07-03"}, ReplyCase{"DismissedDate", TWO_DAYS, "2026-07-03", ""},
+        ReplyCase{"OtherDateDismissed", TWO_DAYS, "2026-06-01", "2026-07-03"},
+        ReplyCase{"FailedRequest", std::nullopt, "", ""}, ReplyCase{"NotAnObject", Json::array({1}), "", ""},
+        ReplyCase{"NoToday", Json{{"holidays", TWO_DAYS["holidays"]}}, "", ""},
+        ReplyCase{"HolidaysNotAList", Json{{"today", "2026-07-01"}, {"holidays", "x"}}, "", ""},
+        ReplyCase{"BadToday", Json{{"today", "2026-13-01"}, {"holidays", TWO_DAYS["holidays"]}}, "", std::nullopt},
+        ReplyCase{"BadEventDate", Json{{"today", "2026-07-01"}, {"holidays", Json::array({holiday("07/03", "X")})}}, "",
+                  std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

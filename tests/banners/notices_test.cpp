@@ -25,17 +25,16 @@ std::vector<Json> ids_of(const Json& shown) {
 
 TEST(NoticesToShowTest, KeepsNoticesBetweenStartAndExpiry) {
     const Json notices = Json::array({
-        Json{{"id", 1}, {"expires_at", NOW}},                        // expiry equal to now: hidden
-        Json{{"id", 2}, {"starts_at", NOW}},                         // start equal to now: shown
-        Json{{"id", 3}, {"starts_at", "2026-07-03T10:00:01Z"}},      // not yet
+        Json{{"id", 1}, {"expires_at", NOW}},                          // expiry equal to now: hidden
+        Json{{"id", 2}, {"starts_at", NOW}},                           // start equal to now: shown
+        Json{{"id", 3}, {"starts_at", "2026-07-03T10:00:01Z"}},        // not yet
         Json{{"id", 4}, {"expires_at", "2026-07-03T07:00:01-03:00"}},  // one second left
         Json{{"id", 5}, {"starts_at", "ontem"}, {"expires_at", 17}},   // unreadable bounds are open
-        Json{{"id", 6}, {"expires_at", "2026-07-03T10:00:00"}},      // no offset is UTC: hidden
-        Json{{"id", 7}, {"expires_at", "2026-07-03"}},               // midnight: hidden
+        Json{{"id", 6}, {"expires_at", "2026-07-03T10:00:00"}},        // no offset is UTC: hidden
+        Json{{"id", 7}, {"expires_at", "2026-07-03"}},                 // midnight: hidden
         "junk",
     });
-    EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array(), at("2000-01-01"))),
-              (std::vector<Json>{2, 4, 5}));
+    EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array(), at("2000-01-01"))), (std::vector<Json>{2, 4, 5}));
 }
 
 TEST(NoticesToShowTest, UnreadableNowFallsBackToTheGivenClock) {
@@ -46,11 +45,12 @@ TEST(NoticesToShowTest, UnreadableNowFallsBackToTheGivenClock) {
 }
 
 TEST(NoticesToShowTest, DismissedIdsCompareByValueAndType) {
-    const Json notices = Json::array({Json{{"id", 7}}, Json{{"id", "7"}}, Json{{"text", "sem id"}},
-                                      Json{{"text", "outro sem id"}}, Json{{"id", 7}, {"text", "repetido"}},
-                                      Json{{"id", nullptr}}});
+    const Json notices =
+        Json::array({Json{{"id", 7}}, Json{{"id", "7"}}, Json{{"text", "sem id"}}, Json{{"text", "outro sem id"}},
+                     Json{{"id", 7}, {"text", "repetido"}}, Json{{"id", nullptr}}});
     const auto now = at(NOW);
-    EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array({"7"}), now)), (std::vector<Json>{7, nullptr, nullptr, 7, nullptr}));
+    EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array({"7"}), now)),
+              (std::vector<Json>{7, nullptr, nullptr, 7, nullptr}));
     EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array({7}), now)),
               (std::vector<Json>{"7", nullptr, nullptr, nullptr}));
     EXPECT_EQ(ids_of(notices_to_show(notices, NOW, Json::array({nullptr}), now)), (std::vector<Json>{7, "7", 7}));
@@ -71,18 +71,18 @@ TEST_P(CountdownTest, RoundsHalfToEven) {
     EXPECT_EQ(format_countdown(iso_time::format_utc(now + GetParam().left), now), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, CountdownTest,
-    ::testing::Values(CountdownCase{"hour_minute", hours(1) + minutes(1) + milliseconds(1400), "publica em 01:01:01"},
-                      CountdownCase{"one_and_a_half", milliseconds(1500), "publica em 00:00:02"},
-                      CountdownCase{"two_and_a_half", milliseconds(2500), "publica em 00:00:02"},
-                      CountdownCase{"three_and_a_half", milliseconds(3500), "publica em 00:00:04"},
-                      CountdownCase{"just_under", milliseconds(59'999), "publica em 00:01:00"},
-                      CountdownCase{"hundred_hours", hours(100), "publica em 100:00:00"},
-                      CountdownCase{"half_second", milliseconds(500), "publicando…"},
-                      CountdownCase{"zero", microseconds(0), "publicando…"},
-                      CountdownCase{"past", -minutes(5) - milliseconds(500), "publicando…"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Times, CountdownTest,
+                         ::testing::Values(CountdownCase{"hour_minute", hours(1) + minutes(1) + milliseconds(1400),
+                                                         "publica em 01:01:01"},
+                                           CountdownCase{"one_and_a_half", milliseconds(1500), "publica em 00:00:02"},
+                                           CountdownCase{"two_and_a_half", milliseconds(2500), "publica em 00:00:02"},
+                                           CountdownCase{"three_and_a_half", milliseconds(3500), "publica em 00:00:04"},
+                                           CountdownCase{"just_under", milliseconds(59'999), "publica em 00:01:00"},
+                                           CountdownCase{"hundred_hours", hours(100), "publica em 100:00:00"},
+                                           CountdownCase{"half_second", milliseconds(500), "publicando…"},
+                                           CountdownCase{"zero", microseconds(0), "publicando…"},
+                                           CountdownCase{"past", -minutes(5) - milliseconds(500), "publicando…"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CountdownTest, TextTimesAndLanguage) {
     EXPECT_EQ(format_countdown("2026-07-03T07:00:10-03:00", NOW), "publica em 00:00:10");

@@ -74,8 +74,7 @@ void check_colors(QWidget* widget, const char* bg, const char* fg) {
     QCOMPARE(text_color(widget), QColor(QLatin1String(fg)));
 }
 
-Json holiday(const std::string& date, const std::string& name, const std::string& country,
-             const std::string& market) {
+Json holiday(const std::string& date, const std::string& name, const std::string& country, const std::string& market) {
     return Json{{"date", date}, {"name", name}, {"country", country}, {"market", market}, {"market_closed", true}};
 }
 
@@ -104,7 +103,7 @@ class StripsTest : public QObject {
 
     QList<QUrl> opened_;
 
-private slots:
+  private slots:
     void init() {
         ostrel::i18n::set_language("en");
         opened_.clear();
@@ -123,14 +122,21 @@ private slots:
         QTest::addColumn<QString>("fg");
         QTest::newRow("in two days") << "2026-07-01" << true
                                      << "⚠️ In 2 days (Fri 03/07): holiday Independence Day (USA) — NYSE closed"
-                                     << "#e6a700" << "#1a1a1a";
+                                     << "#e6a700"
+                                     << "#1a1a1a";
         QTest::newRow("tomorrow") << "2026-07-02" << true
                                   << "⚠️ In 1 day (Fri 03/07): holiday Independence Day (USA) — NYSE closed"
-                                  << "#e6a700" << "#1a1a1a";
+                                  << "#e6a700"
+                                  << "#1a1a1a";
         QTest::newRow("today") << "2026-07-03" << true << "🔴 Holiday today: Independence Day (USA) — NYSE closed"
-                               << "#c62828" << "#ffffff";
-        QTest::newRow("four days ahead") << "2026-06-29" << true << "" << "" << "";
-        QTest::newRow("not a market reader") << "2026-07-01" << false << "" << "" << "";
+                               << "#c62828"
+                               << "#ffffff";
+        QTest::newRow("four days ahead") << "2026-06-29" << true << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("not a market reader") << "2026-07-01" << false << ""
+                                             << ""
+                                             << "";
     }
     void holidayTextAndColours() {
         QFETCH(QString, today);
@@ -240,9 +246,11 @@ private slots:
         QCOMPARE(row->label()->text(), QStringLiteral("Balanço"));
         QCOMPARE(countdown->text(), QStringLiteral(" · publishing in 01:01:01"));
 
-        const std::vector<std::pair<long, const char*>> ticks{
-            {1, " · publishing in 01:01:00"}, {2, " · publishing in 01:00:59"}, {3, " · publishing in 01:00:58"},
-            {3660, " · publishing in 00:00:01"}, {3661, " · publishing…"}};
+        const std::vector<std::pair<long, const char*>> ticks{{1, " · publishing in 01:01:00"},
+                                                              {2, " · publishing in 01:00:59"},
+                                                              {3, " · publishing in 01:00:58"},
+                                                              {3660, " · publishing in 00:00:01"},
+                                                              {3661, " · publishing…"}};
         for (const auto& [second, text] : ticks) {
             area.tick(at(T0) + std::chrono::seconds(second));
             QCOMPARE(countdown->text(), QString::fromUtf8(text));
@@ -308,18 +316,30 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("bg");
         QTest::addColumn<QString>("fg");
-        QTest::newRow("info") << "info" << "#1565c0" << "#ffffff";
-        QTest::newRow("warning") << "warning" << "#e6a700" << "#1a1a1a";
-        QTest::newRow("critical") << "critical" << "#c62828" << "#ffffff";
-        QTest::newRow("urgent") << "urgent" << "#1565c0" << "#ffffff";
+        QTest::newRow("info") << "info"
+                              << "#1565c0"
+                              << "#ffffff";
+        QTest::newRow("warning") << "warning"
+                                 << "#e6a700"
+                                 << "#1a1a1a";
+        QTest::newRow("critical") << "critical"
+                                  << "#c62828"
+                                  << "#ffffff";
+        QTest::newRow("urgent") << "urgent"
+                                << "#1565c0"
+                                << "#ffffff";
     }
     void levelsGiveTheirColours() {
         QFETCH(QString, level);
         QFETCH(QString, bg);
         QFETCH(QString, fg);
         Window w;
-        const Json notice = Json{{"id", 1}, {"text", "X"}, {"level", level.toStdString()}, {"countdown", true},
-                                 {"expires_at", "2026-07-04T00:00:00Z"}, {"link", "https://relay.example/a"}};
+        const Json notice = Json{{"id", 1},
+                                 {"text", "X"},
+                                 {"level", level.toStdString()},
+                                 {"countdown", true},
+                                 {"expires_at", "2026-07-04T00:00:00Z"},
+                                 {"link", "https://relay.example/a"}};
         w.strips->notices().set_payload(Json{{"notices", Json::array({notice})}, {"now", T0}});
         NoticeRow* row = w.strips->notices().rows().at(0);
         const std::string b = bg.toStdString();
@@ -432,16 +452,13 @@ private slots:
         s.update().maybe_show(Json{{"latest", running_plus(1)}});
         QCOMPARE(w.visible_order(), (std::vector<QWidget*>{&s.update(), &s.holiday(), &s.weekend()}));
         s.notices().set_payload(Json{{"notices", Json::array({Json{{"id", 1}}})}, {"now", T0}});
-        QCOMPARE(w.visible_order(),
-                 (std::vector<QWidget*>{&s.notices(), &s.update(), &s.holiday(), &s.weekend()}));
+        QCOMPARE(w.visible_order(), (std::vector<QWidget*>{&s.notices(), &s.update(), &s.holiday(), &s.weekend()}));
         s.update().maybe_show(Json{{"latest", running_plus(2)}});  // visible: keeps its place
-        s.notices().render();  // every render moves the notices to the top
-        QCOMPARE(w.visible_order(),
-                 (std::vector<QWidget*>{&s.notices(), &s.update(), &s.holiday(), &s.weekend()}));
+        s.notices().render();                                      // every render moves the notices to the top
+        QCOMPARE(w.visible_order(), (std::vector<QWidget*>{&s.notices(), &s.update(), &s.holiday(), &s.weekend()}));
         s.weekend().render("2026-07-06", true);
         s.weekend().render("2026-07-11", true);
-        QCOMPARE(w.visible_order(),
-                 (std::vector<QWidget*>{&s.weekend(), &s.notices(), &s.update(), &s.holiday()}));
+        QCOMPARE(w.visible_order(), (std::vector<QWidget*>{&s.weekend(), &s.notices(), &s.update(), &s.holiday()}));
     }
 };
 

@@ -26,13 +26,14 @@ TEST_P(ParseSemverTest, TakesTheFirstThreeNumbers) {
 
 constexpr auto MAX = std::numeric_limits<std::uint64_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, ParseSemverTest,
-    ::testing::Values(SemverCase{"2.1.14", {2, 1, 14}}, SemverCase{"v2.1", {2, 1, 0}}, SemverCase{"10", {10, 0, 0}},
-                      SemverCase{"1.2.3.4", {1, 2, 3}}, SemverCase{"2.1.14-rc2", {2, 1, 14}},
-                      SemverCase{"abc", {0, 0, 0}}, SemverCase{"", {0, 0, 0}}, SemverCase{"..-", {0, 0, 0}},
-                      SemverCase{"007.08", {7, 8, 0}}, SemverCase{"1.99999999999999999999999.2", {1, MAX, 2}},
-                      SemverCase{"versão ٣.١", {0, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Versions, ParseSemverTest,
+                         ::testing::Values(SemverCase{"2.1.14", {2, 1, 14}}, SemverCase{"v2.1", {2, 1, 0}},
+                                           SemverCase{"10", {10, 0, 0}}, SemverCase{"1.2.3.4", {1, 2, 3}},
+                                           SemverCase{"2.1.14-rc2", {2, 1, 14}}, SemverCase{"abc", {0, 0, 0}},
+                                           SemverCase{"", {0, 0, 0}}, SemverCase{"..-", {0, 0, 0}},
+                                           SemverCase{"007.08", {7, 8, 0}},
+                                           SemverCase{"1.99999999999999999999999.2", {1, MAX, 2}},
+                                           SemverCase{"versão ٣.١", {0, 0, 0}}));
 
 TEST(ParseSemverTest, ValuesThatAreNotText) {
     EXPECT_EQ(parse_semver_value(Json(3)), VersionTriple{});
@@ -56,13 +57,13 @@ TEST_P(UpdateAvailableTest, AgainstTheRunningVersion) {
         << GetParam().latest << " dismissed " << GetParam().dismissed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Announcements, UpdateAvailableTest,
-    ::testing::Values(UpdateCase{"2.1.14", "", false}, UpdateCase{"2.1.9", "", false},
-                      UpdateCase{"2.1.15", "", true}, UpdateCase{"2.2", "", true}, UpdateCase{"3", "", true},
-                      UpdateCase{"", "", false}, UpdateCase{"latest", "", false},
-                      UpdateCase{"2.2.0", "2.2.0", false}, UpdateCase{"2.2.1", "2.2.0", true},
-                      UpdateCase{"2.2.5", "2.3.0", false}, UpdateCase{"2.2.5", "garbage", true}));
+INSTANTIATE_TEST_SUITE_P(Announcements, UpdateAvailableTest,
+                         ::testing::Values(UpdateCase{"2.1.14", "", false}, UpdateCase{"2.1.9", "", false},
+                                           UpdateCase{"2.1.15", "", true}, UpdateCase{"2.2", "", true},
+                                           UpdateCase{"3", "", true}, UpdateCase{"", "", false},
+                                           UpdateCase{"latest", "", false}, UpdateCase{"2.2.0", "2.2.0", false},
+                                           UpdateCase{"2.2.1", "2.2.0", true}, UpdateCase{"2.2.5", "2.3.0", false},
+                                           UpdateCase{"2.2.5", "garbage", true}));
 
 TEST(VersionTest, IsTheProjectVersion) { EXPECT_EQ(version::VERSION, OSTREL_PROJECT_VERSION); }
 

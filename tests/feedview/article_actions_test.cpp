@@ -21,8 +21,12 @@ const QString SHARE = QString::fromUtf8("🔗 Compartilhar");
 
 Json article(const std::string& hash, const std::string& corpo) {
     return news(hash, "Vale anuncia recompra",
-                {{"sentimento", "positivo"}, {"resumo", "Programa de até 10% das ações."}, {"ativos", "VALE3"},
-                 {"fonte", "Valor"}, {"link", "https://valor.example/vale"}, {"corpo", corpo}});
+                {{"sentimento", "positivo"},
+                 {"resumo", "Programa de até 10% das ações."},
+                 {"ativos", "VALE3"},
+                 {"fonte", "Valor"},
+                 {"link", "https://valor.example/vale"},
+                 {"corpo", corpo}});
 }
 
 size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.requests("/api/news/" + hash).size(); }
@@ -41,7 +45,7 @@ void view_slowly(SimApp& s, const std::string& hash, const std::string& text, in
 class ArticleActionsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         qputenv("LC_ALL", "C.UTF-8");
         ostrel::i18n::set_language("pt");
@@ -125,7 +129,8 @@ private slots:
     void aLateFetchForATrimmedItemOnlyStoresTheText() {
         SimApp s;
         view_slowly(s, "gone1", "Guardado.", 1000);
-        for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i) s.app()._insert_quote(Json{{"cotacao_t0", i}});
+        for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i)
+            s.app()._insert_quote(Json{{"cotacao_t0", i}});
         QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
         QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
         QCOMPARE(s.app().feed_state().articles.at(0).text, std::string("Guardado."));

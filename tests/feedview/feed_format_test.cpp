@@ -21,25 +21,24 @@ TEST_P(FmtTsLocalTest, ShowsLocalMinutesOrTheFirstSixteenCharacters) {
     EXPECT_EQ(_fmt_ts_local(GetParam().ts, THREE_HOURS_BEHIND), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stamps, FmtTsLocalTest,
-    ::testing::Values(TimeCase{"2025-03-14T12:05:00Z", "2025-03-14 09:05"},
-                      TimeCase{"2025-03-14T12:05:00", "2025-03-14 09:05"},           // no offset: UTC
-                      TimeCase{"2025-03-14T12:05:00.123456+00:00", "2025-03-14 09:05"},
-                      TimeCase{"2025-03-14T09:05:00-03:00", "2025-03-14 09:05"},
-                      TimeCase{"2025-03-14", "2025-03-13 21:00"},                    // midnight UTC
-                      TimeCase{"20250314T120500Z", "2025-03-14 09:05"},              // basic form
-                      TimeCase{"2025-03-14T25:99", "2025-03-14 25:99"},              // does not parse
-                      TimeCase{"ontem às 14h, horário de Brasília", "ontem às 14h, ho"},
-                      TimeCase{"2025-03-14TxxT", "2025-03-14 xx "},
-                      TimeCase{"", ""}, TimeCase{nullptr, ""}));
+INSTANTIATE_TEST_SUITE_P(Stamps, FmtTsLocalTest,
+                         ::testing::Values(TimeCase{"2025-03-14T12:05:00Z", "2025-03-14 09:05"},
+                                           TimeCase{"2025-03-14T12:05:00", "2025-03-14 09:05"},  // no offset: UTC
+                                           TimeCase{"2025-03-14T12:05:00.123456+00:00", "2025-03-14 09:05"},
+                                           TimeCase{"2025-03-14T09:05:00-03:00", "2025-03-14 09:05"},
+                                           TimeCase{"2025-03-14", "2025-03-13 21:00"},        // midnight UTC
+                                           TimeCase{"20250314T120500Z", "2025-03-14 09:05"},  // basic form
+                                           TimeCase{"2025-03-14T25:99", "2025-03-14 25:99"},  // does not parse
+                                           TimeCase{"ontem às 14h, horário de Brasília", "ontem às 14h, ho"},
+                                           TimeCase{"2025-03-14TxxT", "2025-03-14 xx "}, TimeCase{"", ""},
+                                           TimeCase{nullptr, ""}));
 
 TEST(FmtTsLocalTest, UsesTheMachineZoneWithoutAnOffsetSource) {
     EXPECT_EQ(_fmt_ts_local("2025-03-14T12:05:00Z").size(), 16u);
 }
 
 class SentLabelTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { i18n::set_language("pt"); }
 };
 

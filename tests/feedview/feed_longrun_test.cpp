@@ -32,7 +32,7 @@ Json live_item(int i) {
 class FeedLongRunTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void twentyThousandLiveItemsAtTheCapStayBounded() {
         qputenv("LC_ALL", "C.UTF-8");
         ostrel::i18n::set_language("pt");

@@ -27,7 +27,7 @@ const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::stri
 class FeedRenderTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         qputenv("LC_ALL", "C.UTF-8");
         ostrel::i18n::set_language("pt");
@@ -38,9 +38,13 @@ private slots:
         App& app = *f.app;
         app.set_local_offset(three_hours_behind());
         deliver(app, {news("h1", "Petrobras cai após balanço",
-                           {{"sentimento", "negativo"}, {"impacto", 72}, {"ts", "2025-03-14T12:05:00Z"},
-                            {"resumo", "Lucro abaixo do esperado."}, {"ativos", "ABCD3, XYZW11"},
-                            {"fonte", "Valor"}, {"link", LINK_61}})});
+                           {{"sentimento", "negativo"},
+                            {"impacto", 72},
+                            {"ts", "2025-03-14T12:05:00Z"},
+                            {"resumo", "Lucro abaixo do esperado."},
+                            {"ativos", "ABCD3, XYZW11"},
+                            {"fonte", "Valor"},
+                            {"link", LINK_61}})});
         const std::vector<Run> expected = {
             {q("\n"), {}},
             {q("NEGATIVO  [72]  2025-03-14 09:05\n"), tags({"neg_meta"})},
@@ -97,10 +101,18 @@ private slots:
         QTest::addColumn<QString>("sentimento");
         QTest::addColumn<QString>("meta_tag");
         QTest::addColumn<QString>("label");
-        QTest::newRow("capitalised") << "Positivo" << "pos_meta" << "POSITIVO";
-        QTest::newRow("unknown word") << "bullish" << "neu_meta" << "NEUTRO";
-        QTest::newRow("absent") << "" << "neu_meta" << "NEUTRO";
-        QTest::newRow("negative") << "NEGATIVO" << "neg_meta" << "NEGATIVO";
+        QTest::newRow("capitalised") << "Positivo"
+                                     << "pos_meta"
+                                     << "POSITIVO";
+        QTest::newRow("unknown word") << "bullish"
+                                      << "neu_meta"
+                                      << "NEUTRO";
+        QTest::newRow("absent") << ""
+                                << "neu_meta"
+                                << "NEUTRO";
+        QTest::newRow("negative") << "NEGATIVO"
+                                  << "neg_meta"
+                                  << "NEGATIVO";
     }
     void sentimentDecidesTheFamilyAndTheLabel() {
         QFETCH(QString, sentimento);
@@ -109,8 +121,10 @@ private slots:
         AppFixture f;
         App& app = *f.app;
         Json item = news("s", "Manchete", {{"impacto", 5}});
-        if (sentimento.isEmpty()) item.erase("sentimento");
-        else item["sentimento"] = sentimento.toStdString();
+        if (sentimento.isEmpty())
+            item.erase("sentimento");
+        else
+            item["sentimento"] = sentimento.toStdString();
         deliver(app, {item});
         QCOMPARE(tag_text(feed_of(app), meta_tag), label + q("  [5]  \n"));
     }
@@ -139,8 +153,9 @@ private slots:
     void linksThatAreNotWebAddressesAreNotDrawn() {
         AppFixture f;
         App& app = *f.app;
-        deliver(app, {news("", "A", {{"link", "www.example.com"}, {"fonte", "X"}}),
-                      news("", "B", {{"link", "javascript:alert(1)"}}), news("", "C", {{"link", "file:///etc/passwd"}})});
+        deliver(app,
+                {news("", "A", {{"link", "www.example.com"}, {"fonte", "X"}}),
+                 news("", "B", {{"link", "javascript:alert(1)"}}), news("", "C", {{"link", "file:///etc/passwd"}})});
         QVERIFY(!feed_of(app).knows_tag(q("link_0")) && !feed_of(app).knows_tag(q("link_1")) &&
                 !feed_of(app).knows_tag(q("link_2")));
         QVERIFY(!feed_of(app).text().contains(q("javascript")));
@@ -204,9 +219,10 @@ private slots:
         App& app = *f.app;
         app.set_local_offset(three_hours_behind());
         deliver(app, {news("q1", "Antes")});
-        deliver(app, {Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", "5,14"}},
-                      Json{{"ts", nullptr}}},
-                "quote");
+        deliver(
+            app,
+            {Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", "5,14"}}, Json{{"ts", nullptr}}},
+            "quote");
         const QStringList lines = lines_of(feed_of(app));
         QCOMPARE(lines[lines.size() - 3], q("[COT] 2025-03-14 10:05  5.12  5,14"));
         QCOMPARE(lines[lines.size() - 2], q("[COT]     "));
@@ -327,7 +343,8 @@ private slots:
     void theOldestOf601RememberedItemsIsForgotten() {
         AppFixture f;
         App& app = *f.app;
-        for (int i = 0; i <= 600; ++i) app._insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
+        for (int i = 0; i <= 600; ++i)
+            app._insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
         app._rebuild_feed();
         QCOMPARE(app.feed_state().news_count, 600);
         QVERIFY(!feed_of(app).text().contains(q("item 0\n")));

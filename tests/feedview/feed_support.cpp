@@ -38,9 +38,7 @@ std::vector<Run> runs_of(const feedview::TaggedTextView& view, feedview::TextRan
     return runs;
 }
 
-std::vector<Run> runs_of(const feedview::TaggedTextView& view) {
-    return runs_of(view, {0, view.length()});
-}
+std::vector<Run> runs_of(const feedview::TaggedTextView& view) { return runs_of(view, {0, view.length()}); }
 
 char* describe(const std::vector<Run>& runs) {
     QString out;
@@ -61,9 +59,7 @@ FeedSnapshot snapshot(const feedview::TaggedTextView& view) {
     return shot;
 }
 
-QStringList lines_of(const feedview::TaggedTextView& view) {
-    return view.text().split(u'\n');
-}
+QStringList lines_of(const feedview::TaggedTextView& view) { return view.text().split(u'\n'); }
 
 QString tag_text(const feedview::TaggedTextView& view, const QString& tag) {
     const auto ranges = view.tag_ranges(tag);

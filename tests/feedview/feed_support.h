@@ -49,12 +49,12 @@ void click_tag(feedview::TaggedTextView& view, const QString& tag);
 
 // Records the addresses the client hands to the web browser while it lives.
 class BrowserStandIn {
-public:
+  public:
     BrowserStandIn();
     ~BrowserStandIn();
     const std::vector<QUrl>& opened() const { return *opened_; }
 
-private:
+  private:
     std::shared_ptr<std::vector<QUrl>> opened_;
 };
 

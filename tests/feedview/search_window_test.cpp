@@ -21,7 +21,6 @@ using namespace ostrel::testing;
 
 namespace {
 
-
 QString summary(App& app) { return app.search_view().win ? app.search_view().win->summary_label()->text() : QString(); }
 TaggedTextView& results(App& app) { return app.search_view().win->results(); }
 
@@ -41,7 +40,7 @@ const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::stri
 class SearchWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         qputenv("LC_ALL", "C.UTF-8");
         ostrel::i18n::set_language("pt");
@@ -54,14 +53,16 @@ private slots:
             return ostrel::iso_time::format_utc(ostrel::iso_time::now() - std::chrono::minutes(minutes_ago));
         };
         for (int i = 0; i < 37; ++i) {
-            s.sim.push_news(news("z" + std::to_string(i), "Zebra avança " + std::to_string(i), {{"ts", stamp(40 - i)}}));
+            s.sim.push_news(
+                news("z" + std::to_string(i), "Zebra avança " + std::to_string(i), {{"ts", stamp(40 - i)}}));
         }
         s.sim.push_news(news("u1", "Unicórnio listado", {{"ts", stamp(1)}}));
         App& app = s.app();
 
         search_for(app, "  zebra ", true);
         QCOMPARE(summary(app), q("Buscando…"));
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("37 notícias encontradas para \"zebra\"  ·  período: últimas 24h"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("37 notícias encontradas para \"zebra\"  ·  período: últimas 24h"),
+                                  20000);
         QVERIFY(results(app).knows_tag(q("sshare_36")) && !results(app).knows_tag(q("sshare_37")));
         QVERIFY(results(app).is_shown(0) && !results(app).is_shown(results(app).length()));
         QWidget* window = app.search_view().win;
@@ -69,13 +70,15 @@ private slots:
         QCOMPARE(window->size(), QSize(780, 580));
 
         search_for(app, "unicornio", false);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"unicornio\"  ·  período: últimas 24h"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"unicornio\"  ·  período: últimas 24h"),
+                                  20000);
         QCOMPARE(app.search_view().win.data(), window);
         QCOMPARE(results(app).text().count(q("NEUTRO  [50]")), 1);
         QVERIFY(results(app).text().contains(q("Unicórnio listado\n")));
 
         search_for(app, "nadaaqui", true);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("0 notícias encontradas para \"nadaaqui\"  ·  período: últimas 24h"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("0 notícias encontradas para \"nadaaqui\"  ·  período: últimas 24h"),
+                                  20000);
         const QString none = QString::fromStdString("\n" + ostrel::i18n::t("search.none") + "\n");
         QCOMPARE(results(app).text(), none);
         QCOMPARE(results(app).tags_at(1), QStringList{q("body")});
@@ -85,14 +88,18 @@ private slots:
     void theSummaryIsBuiltFromTheReply_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("count 1, typed query") << R"({"count": 1, "items": [{}]})" << "1 notícia encontrada para \"abc\"";
+        QTest::newRow("count 1, typed query") << R"({"count": 1, "items": [{}]})"
+                                              << "1 notícia encontrada para \"abc\"";
         QTest::newRow("no count: the items") << R"({"items": [{}, {}], "period": "últimas 2h"})"
                                              << "2 notícias encontradas para \"abc\"  ·  período: últimas 2h";
         QTest::newRow("empty query shown") << R"({"count": 37, "query": "", "period": "últimos 4 dias", "items": null})"
                                            << "37 notícias encontradas  ·  período: últimos 4 dias";
-        QTest::newRow("relay's query") << R"({"count": 0, "query": "x y"})" << "0 notícias encontradas para \"x y\"";
-        QTest::newRow("empty reply") << "{}" << "Falha na busca — verifique a conexão e tente de novo.";
-        QTest::newRow("failure") << "" << "Falha na busca — verifique a conexão e tente de novo.";
+        QTest::newRow("relay's query") << R"({"count": 0, "query": "x y"})"
+                                       << "0 notícias encontradas para \"x y\"";
+        QTest::newRow("empty reply") << "{}"
+                                     << "Falha na busca — verifique a conexão e tente de novo.";
+        QTest::newRow("failure") << ""
+                                 << "Falha na busca — verifique a conexão e tente de novo.";
     }
     void theSummaryIsBuiltFromTheReply() {
         QFETCH(QString, reply);
@@ -113,12 +120,18 @@ private slots:
         App& app = *f.app;
         app.set_local_offset(three_hours_behind());
         app._open_search_window();
-        const Json reply = {
-            {"items",
-             {{{"sentimento", "Misto"}, {"impacto", 61.9}, {"ts", "2025-03-14T12:05:00Z"}, {"manchete", "<b>Selic</b> sobe"},
-               {"resumo", "Copom eleva juros."}, {"analise", "Pressão no câmbio."}, {"ativos", "PETR4, Selic"},
-               {"fonte", "Valor"}, {"link", LINK_61}, {"hash", " h1 "}},
-              {{"manchete", "Sem hash"}}}}};
+        const Json reply = {{"items",
+                             {{{"sentimento", "Misto"},
+                               {"impacto", 61.9},
+                               {"ts", "2025-03-14T12:05:00Z"},
+                               {"manchete", "<b>Selic</b> sobe"},
+                               {"resumo", "Copom eleva juros."},
+                               {"analise", "Pressão no câmbio."},
+                               {"ativos", "PETR4, Selic"},
+                               {"fonte", "Valor"},
+                               {"link", LINK_61},
+                               {"hash", " h1 "}},
+                              {{"manchete", "Sem hash"}}}}};
         app._render_search_results("selic", reply);
         const std::vector<Run> expected = {
             {q("\n"), {}},
@@ -154,7 +167,8 @@ private slots:
         SimApp s;
         App& app = s.app();
         app._open_search_window();
-        app._render_search_results("q", Json{{"count", 1}, {"query", "q"}, {"items", {{{"manchete", "A"}, {"hash", "sr1"}}}}});
+        app._render_search_results(
+            "q", Json{{"count", 1}, {"query", "q"}, {"items", {{{"manchete", "A"}, {"hash", "sr1"}}}}});
         const QString before = summary(app);
         click_tag(results(app), q("sshare_0"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sr1"));
@@ -180,7 +194,8 @@ private slots:
 
         s.sim.clear_faults();
         search_for(app, "tardio", true);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"tardio\"  ·  período: últimas 24h"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"tardio\"  ·  período: últimas 24h"),
+                                  20000);
         QCOMPARE(results(app).text().count(q("Resultado tardio")), 1);
     }
 

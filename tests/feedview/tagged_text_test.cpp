@@ -21,9 +21,7 @@ Q_DECLARE_METATYPE(Ranges)
 
 namespace {
 
-QString s(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
+QString s(const char16_t* text) { return QString::fromUtf16(text); }
 
 const QColor BASE(u"#ffffff");
 const QColor META_BG(u"#ffebee");
@@ -40,9 +38,7 @@ QTextCharFormat char_format_at(const TaggedTextView& view, int pos) {
     return {};
 }
 
-QColor pixel(TaggedTextView& view, QPoint at) {
-    return view.viewport()->grab().toImage().pixelColor(at);
-}
+QColor pixel(TaggedTextView& view, QPoint at) { return view.viewport()->grab().toImage().pixelColor(at); }
 
 // Right edge of the viewport, level with the character at pos.
 QPoint right_edge_of_line(const TaggedTextView& view, int pos) {
@@ -50,11 +46,10 @@ QPoint right_edge_of_line(const TaggedTextView& view, int pos) {
 }
 
 void define_theme(TaggedTextView& view, const QColor& meta_bg) {
-    view.configure_tag(s(u"neg_meta"), TagStyle{.foreground = META_FG, .background = meta_bg,
-                                                .point_size = 9, .bold = true},
+    view.configure_tag(s(u"neg_meta"),
+                       TagStyle{.foreground = META_FG, .background = meta_bg, .point_size = 9, .bold = true},
                        TagScope::shared);
-    view.configure_tag(s(u"link"), TagStyle{.foreground = LINK_FG, .underline = true},
-                       TagScope::shared);
+    view.configure_tag(s(u"link"), TagStyle{.foreground = LINK_FG, .underline = true}, TagScope::shared);
 }
 
 // A feed-like item n: blank line, meta line whose break carries the meta tag, headline,
@@ -91,16 +86,15 @@ void append_lines(TaggedTextView& view, int count) {
 class TaggedTextTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TaggedTextView> view_;
     TaggedTextView& view() { return *view_; }
 
     void click_at(int pos) {
-        QTest::mouseClick(view().viewport(), Qt::LeftButton, {},
-                          view().character_rect(pos).center());
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().character_rect(pos).center());
     }
 
-private slots:
+  private slots:
     void init() {
         view_ = std::make_unique<TaggedTextView>();
         view().resize(480, 320);
@@ -159,8 +153,7 @@ private slots:
         view().bind_click(s(u"share_3"), [this, &clicks](const TagHit& hit) {
             ++clicks;
             auto edit = view().edit();
-            edit.replace(hit.range, clicks == 1 ? s(u"Link copied!") : s(u"Share"),
-                         {s(u"link"), hit.tag});
+            edit.replace(hit.range, clicks == 1 ? s(u"Link copied!") : s(u"Share"), {s(u"link"), hit.tag});
         });
         click_at(3);
         QCOMPARE(view().text(), s(u"x Link copied! y\n"));
@@ -180,15 +173,13 @@ private slots:
         }
         std::vector<std::pair<QString, bool>> events;
         view().bind_click(s(u"ativo_0_0"), [](const TagHit&) {});
-        view().bind_hover(s(u"ativo_0_0"), [&events](const TagHit& hit, bool entered) {
-            events.emplace_back(hit.tag, entered);
-        });
+        view().bind_hover(s(u"ativo_0_0"),
+                          [&events](const TagHit& hit, bool entered) { events.emplace_back(hit.tag, entered); });
         QTest::mouseMove(view().viewport(), view().character_rect(8).center());
         QTRY_COMPARE(view().viewport()->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseMove(view().viewport(), view().character_rect(2).center());
         QTRY_COMPARE(view().viewport()->cursor().shape(), Qt::ArrowCursor);
-        const std::vector<std::pair<QString, bool>> expected{{s(u"ativo_0_0"), true},
-                                                             {s(u"ativo_0_0"), false}};
+        const std::vector<std::pair<QString, bool>> expected{{s(u"ativo_0_0"), true}, {s(u"ativo_0_0"), false}};
         QCOMPARE(events, expected);
     }
 
@@ -205,17 +196,14 @@ private slots:
 
         const QColor dark_bg(u"#2d1b1e");
         const QColor dark_fg(u"#ff4466");
-        view().configure_tag(s(u"neg_meta"),
-                             TagStyle{.foreground = dark_fg, .background = dark_bg},
-                             TagScope::shared);
+        view().configure_tag(s(u"neg_meta"), TagStyle{.foreground = dark_fg, .background = dark_bg}, TagScope::shared);
         QCOMPARE(char_format_at(view(), 2).foreground().color(), dark_fg);
         QCOMPARE(char_format_at(view(), 2).background().color(), dark_bg);
         QVERIFY(!char_format_at(view(), 2).hasProperty(QTextFormat::FontWeight));
         QCOMPARE(pixel(view(), right_edge_of_line(view(), 0)), dark_bg);
 
         // An item's own tag was created after the shared one, so its colour wins.
-        view().configure_tag(s(u"ver_0"), TagStyle{.foreground = QColor(u"#00ff88")},
-                             TagScope::item);
+        view().configure_tag(s(u"ver_0"), TagStyle{.foreground = QColor(u"#00ff88")}, TagScope::item);
         QCOMPARE(char_format_at(view(), 10).foreground().color(), QColor(u"#00ff88"));
         QVERIFY(char_format_at(view(), 10).fontUnderline());
         QCOMPARE(view().tags_at(10), (QStringList{s(u"link"), s(u"ver_0")}));
@@ -226,10 +214,10 @@ private slots:
         view().configure_tag(s(u"neg_body"), TagStyle{.background = META_BG}, TagScope::shared);
         {
             auto edit = view().edit();
-            edit.append(s(u"NEGATIVO [72]\n"), {s(u"neg_meta")});          // line 0
-            edit.append(s(u"Assets: "), {s(u"neg_body")});                 // line 1:
-            edit.append(s(u"ABCD3"), {s(u"link"), s(u"ativo_0_0")});       // untagged break
-            edit.append(s(u"\nplain\n"));                                  // line 2
+            edit.append(s(u"NEGATIVO [72]\n"), {s(u"neg_meta")});     // line 0
+            edit.append(s(u"Assets: "), {s(u"neg_body")});            // line 1:
+            edit.append(s(u"ABCD3"), {s(u"link"), s(u"ativo_0_0")});  // untagged break
+            edit.append(s(u"\nplain\n"));                             // line 2
         }
         QCOMPARE(pixel(view(), right_edge_of_line(view(), 0)), META_BG);
         QCOMPARE(pixel(view(), right_edge_of_line(view(), 15)), BASE);
@@ -280,8 +268,8 @@ private slots:
         QCOMPARE(view().tag_ranges(s(u"y")), (Ranges{{3, 6}}));
         {
             auto edit = view().edit();
-            edit.insert(3, s(u"ZZ"));                    // between x and y
-            edit.insert(1, s(u"--"));                    // splits x
+            edit.insert(3, s(u"ZZ"));  // between x and y
+            edit.insert(1, s(u"--"));  // splits x
             edit.insert(view().length(), s(u"dd"), {s(u"x")});
         }
         QCOMPARE(view().text(), s(u"a--aaZZbbb\nccc\ndd"));
@@ -310,8 +298,7 @@ private slots:
         const int cut = view().text().indexOf(s(u"\n\nNEGATIVO")) + 2;
         QCOMPARE(view().trim_lines(view().line_count() - 5), 5);
         QVERIFY(view().text().startsWith(s(u"NEGATIVO  [72]  item 1\n")));
-        QCOMPARE(view().tag_ranges(s(u"ver_2")),
-                 (Ranges{{before[0].start - cut, before[0].end - cut}}));
+        QCOMPARE(view().tag_ranges(s(u"ver_2")), (Ranges{{before[0].start - cut, before[0].end - cut}}));
         QVERIFY(view().tag_ranges(s(u"ver_0")).empty());
         QCOMPARE(view().text(view().tag_ranges(s(u"share_1"))[0]), s(u"Share"));
         QCOMPARE(pixel(view(), right_edge_of_line(view(), 0)), META_BG);
@@ -375,9 +362,7 @@ private slots:
         const int before = view().length();
         std::vector<std::tuple<int, int, int>> changes;
         connect(view().document(), &QTextDocument::contentsChange,
-                [&changes](int from, int removed, int added) {
-                    changes.emplace_back(from, removed, added);
-                });
+                [&changes](int from, int removed, int added) { changes.emplace_back(from, removed, added); });
         append_lines(view(), 2);
         {
             auto edit = view().edit();
@@ -385,8 +370,8 @@ private slots:
         }
         QVERIFY(changes.empty());
         QCOMPARE(view().trim_lines(3), 3);
-        const std::vector<std::tuple<int, int, int>> expected{
-            {before, 0, view().length() + 21 - before}, {0, 21, 0}};  // three lines of 7
+        const std::vector<std::tuple<int, int, int>> expected{{before, 0, view().length() + 21 - before},
+                                                              {0, 21, 0}};  // three lines of 7
         QCOMPARE(changes, expected);
 
         changes.clear();
@@ -417,8 +402,7 @@ private slots:
         // Four lines per item, two tags of its own each, plus the shared ones.
         QVERIFY(view().tag_count() <= 2 * (CAP / 4 + 2) + 4);
         QVERIFY(!view().knows_tag(s(u"ver_0")));
-        QCOMPARE(view().text(view().tag_ranges(QStringLiteral("share_%1").arg(ITEMS - 1))[0]),
-                 s(u"Share"));
+        QCOMPARE(view().text(view().tag_ranges(QStringLiteral("share_%1").arg(ITEMS - 1))[0]), s(u"Share"));
     }
 };
 

@@ -10,7 +10,7 @@ namespace ostrel::i18n {
 namespace {
 
 class LangScope {
-public:
+  public:
     explicit LangScope(const char* code) { set_language(code); }
     ~LangScope() { set_language("pt"); }
 };
@@ -67,7 +67,9 @@ TEST(Lookup, FillsOrRefusesToFill) {
         {"en", "no.such.key", {{"n", "1"}}, "no.such.key"},
         {"pt", "stat.user", {{"name", "Ana"}, {"extra", "x"}}, "👤 Ana"},
         {"pt", "stat.user_expires", {{"name", "Ana"}}, "👤 {name}  expira {date}{warn}"},
-        {"es", "stat.user_expires", {{"name", "Ana"}, {"date", "01/02/2027"}, {"warn", ""}},
+        {"es",
+         "stat.user_expires",
+         {{"name", "Ana"}, {"date", "01/02/2027"}, {"warn", ""}},
          "👤 Ana  expira 01/02/2027"},
         {"es", "status.reconnecting", {{"s", "60"}}, "reconectando en 60s…"},
     };
@@ -83,8 +85,8 @@ TEST(Lookup, JsonValuesUseTheirPlainTextForm) {
 }
 
 TEST(Language, SetLanguageAcceptsOnlyTheThreeCodes) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"en", "en"}, {"es", "es"}, {"pt", "pt"}, {"fr", "pt"}, {"EN", "pt"}, {"", "pt"}};
+    const std::pair<const char*, const char*> cases[] = {{"en", "en"}, {"es", "es"}, {"pt", "pt"},
+                                                         {"fr", "pt"}, {"EN", "pt"}, {"", "pt"}};
     for (const auto& [code, expected] : cases) {
         EXPECT_EQ(set_language(code), expected) << code;
         EXPECT_EQ(get_lang(), expected);
@@ -110,10 +112,13 @@ TEST(PickField, ChoosesTheVariantOfTheActiveLanguage) {
         const char* expected;
     };
     const Case cases[] = {
-        {"en", "manchete", "Petrobras sobe"}, {"es", "manchete", "Petrobras sobe"},
+        {"en", "manchete", "Petrobras sobe"},
+        {"es", "manchete", "Petrobras sobe"},
         {"en", "resumo", " Summary "},
-        {"es", "resumo", "Resumen"},          {"pt", "resumo", "Resumo"},
-        {"en", "analise", ""},                {"es", "corpo", ""},
+        {"es", "resumo", "Resumen"},
+        {"pt", "resumo", "Resumo"},
+        {"en", "analise", ""},
+        {"es", "corpo", ""},
         {"es", "link", ""},
     };
     for (const auto& c : cases) {
@@ -149,8 +154,7 @@ TEST(Detection, DecidesByTheFirstRecognisedCandidate) {
         {{}, "pt"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(detect_language_from(c.candidates), c.expected)
-            << (c.candidates.empty() ? "" : c.candidates.front());
+        EXPECT_EQ(detect_language_from(c.candidates), c.expected) << (c.candidates.empty() ? "" : c.candidates.front());
     }
 }
 

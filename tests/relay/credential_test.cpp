@@ -24,7 +24,7 @@ const std::string FAKE_JWT = "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjQxMDI0NDQ4MDB9.jwt-
 
 // Sends the process's standard output and error to a file while it lives.
 class CapturedOutput {
-public:
+  public:
     explicit CapturedOutput(const std::string& path) {
         std::fflush(stdout);
         std::fflush(stderr);
@@ -44,7 +44,7 @@ public:
         ::close(saved_err_);
     }
 
-private:
+  private:
     int saved_out_;
     int saved_err_;
 };
@@ -57,8 +57,9 @@ void run_stream_until(const std::string& url, const std::string& jwt, const std:
     o.sleep = [](double) { std::this_thread::sleep_for(10ms); };
     auto events = std::make_shared<std::atomic<size_t>>(0);
     auto statuses = std::make_shared<std::atomic<size_t>>(0);
-    auto handle = start(url, TOKEN, "dev-sentinel", [events](FeedEvent) { ++*events; },
-                        [statuses](StatusMessage) { ++*statuses; }, jwt, o);
+    auto handle = start(
+        url, TOKEN, "dev-sentinel", [events](FeedEvent) { ++*events; }, [statuses](StatusMessage) { ++*statuses; }, jwt,
+        o);
     EXPECT_TRUE(wait_until([&] { return handle->finished() || done(*statuses); }, 30s));
     handle->stop();
     EXPECT_TRUE(handle->wait_finished(20s));
@@ -90,9 +91,10 @@ TEST(CredentialSentinel, NeverLogged) {
 
         // Every failure path of every request.
         for (const auto& url : {sim.url(), dead}) {
-            for (const Json& faults : {Json{{"not_json", {"/auth/magic", "/api/me", "/api/news/{hash}", "/api/search"}}},
-                                       Json{{"status", {{"/api/claim", 500}, {"/api/me", 401}}}},
-                                       Json{{"wrong_shape", {"/api/me", "/api/search", "/api/news/{hash}"}}}}) {
+            for (const Json& faults :
+                 {Json{{"not_json", {"/auth/magic", "/api/me", "/api/news/{hash}", "/api/search"}}},
+                  Json{{"status", {{"/api/claim", 500}, {"/api/me", 401}}}},
+                  Json{{"wrong_shape", {"/api/me", "/api/search", "/api/news/{hash}"}}}}) {
                 sim.set_faults(faults);
                 exchange_magic_for_jwt(url, MAGIC);
                 exchange_magic_for_jwt(url, TOKEN);

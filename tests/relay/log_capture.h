@@ -9,7 +9,7 @@
 namespace ostrel::testing {
 
 class LogCapture {
-public:
+  public:
     LogCapture() {
         applog::setup_with(dir_.file("ostrel.log"), false);
         applog::get("ostrel.client.feed")->set_level(spdlog::level::debug);
@@ -20,7 +20,7 @@ public:
     }
     bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
 
-private:
+  private:
     TempDir dir_;
 };
 

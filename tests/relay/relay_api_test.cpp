@@ -25,7 +25,7 @@ const std::string TOKEN = RelaySim::TOKEN;
 const std::string DEVICE = "0b1c2d3e-4f50-4a61-8b72-9c8d7e6f5a4b";
 
 class RelayApi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { i18n::set_language("pt"); }
     void TearDown() override { i18n::set_language("pt"); }
 
@@ -57,7 +57,7 @@ TEST(UrlEncode, EncodesEverythingButUnreserved) {
 // A one-shot loopback listener that keeps the exact bytes of one request and answers
 // 200 with `{}`: the headers as they go over the wire.
 class WireCapture {
-public:
+  public:
     WireCapture() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -80,7 +80,7 @@ public:
         return raw_;
     }
 
-private:
+  private:
     void serve() {
         int c = ::accept(fd_, nullptr, nullptr);
         char buffer[4096];
@@ -145,9 +145,12 @@ struct ClaimCase {
 };
 
 TEST_F(RelayApi, ClaimStatuses) {
-    for (const auto& c : std::vector<ClaimCase>{{0, TOKEN, "ok"},        {0, "wrong", "expired"},
-                                               {409, TOKEN, "conflict"}, {201, TOKEN, "error"},
-                                               {204, TOKEN, "error"},    {500, TOKEN, "error"}}) {
+    for (const auto& c : std::vector<ClaimCase>{{0, TOKEN, "ok"},
+                                                {0, "wrong", "expired"},
+                                                {409, TOKEN, "conflict"},
+                                                {201, TOKEN, "error"},
+                                                {204, TOKEN, "error"},
+                                                {500, TOKEN, "error"}}) {
         sim.set_faults({{"status", c.status == 0 ? Json::object() : Json{{"/api/claim", c.status}}}});
         EXPECT_EQ(claim_device(sim.url(), {c.credential, DEVICE, ""}), c.result) << c.status;
     }
@@ -204,8 +207,11 @@ TEST_F(RelayApi, FetchMe) {
 }
 
 TEST_F(RelayApi, FetchArticle) {
-    Json item = sim.push_news(Json{{"hash", "art-1"}, {"manchete", "Teste"}, {"corpo", "Texto completo."},
-                                   {"corpo_en", "Full text."}, {"corpo_es", "   "}});
+    Json item = sim.push_news(Json{{"hash", "art-1"},
+                                   {"manchete", "Teste"},
+                                   {"corpo", "Texto completo."},
+                                   {"corpo_en", "Full text."},
+                                   {"corpo_es", "   "}});
     EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "Texto completo.");
     i18n::set_language("en");
     EXPECT_EQ(fetch_article(sim.url(), "art-1", {TOKEN, DEVICE, ""}), "Full text.");
@@ -286,9 +292,10 @@ struct PublicRow {
 };
 
 TEST_F(RelayApi, PublicRequests) {
-    for (const auto& row : std::vector<PublicRow>{{"/api/version", &fetch_version, "fetch_version falhou", "latest"},
-                                                  {"/api/holidays", &fetch_holidays, "fetch_holidays falhou", "holidays"},
-                                                  {"/api/tags", &fetch_tags, "fetch_tags falhou", "tags"}}) {
+    for (const auto& row :
+         std::vector<PublicRow>{{"/api/version", &fetch_version, "fetch_version falhou", "latest"},
+                                {"/api/holidays", &fetch_holidays, "fetch_holidays falhou", "holidays"},
+                                {"/api/tags", &fetch_tags, "fetch_tags falhou", "tags"}}) {
         SCOPED_TRACE(row.route);
         sim.clear_faults();
         auto reply = row.fetch(sim.url());

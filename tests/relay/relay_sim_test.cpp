@@ -12,7 +12,7 @@ namespace ostrel::testing {
 namespace {
 
 class Simulator : public ::testing::Test {
-protected:
+  protected:
     http::Response get(const std::string& path, http::Query query = {}) const {
         http::Request r;
         r.url = sim.url() + path;
@@ -33,8 +33,8 @@ TEST_F(Simulator, ItemsCarryTheFieldsOfTheFeedInThreeLanguages) {
     Json items = get_json("/api/news", {{"limit", "50"}});
     ASSERT_EQ(items.size(), 50u);
     for (const auto& item : items) {
-        for (const char* field : {"hash", "ts", "fonte", "manchete", "manchete_en", "manchete_es", "resumo", "sentimento",
-                                  "impacto", "link", "ativos", "tags"}) {
+        for (const char* field : {"hash", "ts", "fonte", "manchete", "manchete_en", "manchete_es", "resumo",
+                                  "sentimento", "impacto", "link", "ativos", "tags"}) {
             EXPECT_TRUE(item.contains(field)) << field;
         }
         EXPECT_FALSE(item.contains("corpo"));
@@ -49,13 +49,15 @@ TEST_F(Simulator, SearchUnderstandsFieldsPhrasesWildcardsAndPeriods) {
     EXPECT_EQ(reply["period"], "últimos 3 dias");
     EXPECT_EQ(reply["query"], "ativo:PETR4 últimos 3 dias");
     ASSERT_GT(reply["count"].get<int>(), 0);
-    for (const auto& item : reply["items"]) EXPECT_NE(item["ativos"].get<std::string>().find("PETR4"), std::string::npos);
+    for (const auto& item : reply["items"])
+        EXPECT_NE(item["ativos"].get<std::string>().find("PETR4"), std::string::npos);
 
     reply = get_json("/api/search", {{"q", "\"Copom mantém\" últimos 4 dias"}});
     for (const auto& item : reply["items"]) EXPECT_EQ(item["manchete"].get<std::string>().rfind("Copom mantém", 0), 0u);
 
     reply = get_json("/api/search", {{"q", "Bitc* tag:cripto last 72h"}});
-    for (const auto& item : reply["items"]) EXPECT_NE(item["manchete"].get<std::string>().find("Bitcoin"), std::string::npos);
+    for (const auto& item : reply["items"])
+        EXPECT_NE(item["manchete"].get<std::string>().find("Bitcoin"), std::string::npos);
 
     reply = get_json("/api/search", {{"q", ""}});
     EXPECT_EQ(reply["period"], "últimas 24h");

@@ -33,12 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"after_slash", "ostrel://open/t=tok9", "tok9"},
                       TokenCase{"after_ampersand", "https://r.example/?a=1&t=q7&b=2", "q7"},
                       TokenCase{"raw_trimmed", "  plain-token \n", "plain-token"},
-                      TokenCase{"letter_before_t", "https://r.example/?format=1&art=5", "https://r.example/?format=1&art=5"},
+                      TokenCase{"letter_before_t", "https://r.example/?format=1&art=5",
+                                "https://r.example/?format=1&art=5"},
                       TokenCase{"ends_at_blank", "#t=abc def", "abc"},
                       TokenCase{"empty_value_skipped", "?t=&t=good", "good"},
                       TokenCase{"nbsp_trimmed", "\xC2\xA0tok\xC2\xA0", "tok"},
-                      TokenCase{"ends_at_nbsp", "#t=abc\xC2\xA0rest", "abc"},
-                      TokenCase{"empty", "   ", ""}),
+                      TokenCase{"ends_at_nbsp", "#t=abc\xC2\xA0rest", "abc"}, TokenCase{"empty", "   ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string b64url(const std::string& text) {
@@ -78,10 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       JwtCase{"no_exp", jwt_with(R"({"sub":"a"})"), false},
                       JwtCase{"exp_text", jwt_with(R"({"exp":"10"})"), false},
                       JwtCase{"exp_bool", jwt_with(R"({"exp":true})"), false},
-                      JwtCase{"not_object", jwt_with("[1]"), false},
-                      JwtCase{"not_json", jwt_with("exp"), false},
-                      JwtCase{"bad_base64", "a.%%%.c", false},
-                      JwtCase{"one_part", "abc", false},
+                      JwtCase{"not_object", jwt_with("[1]"), false}, JwtCase{"not_json", jwt_with("exp"), false},
+                      JwtCase{"bad_base64", "a.%%%.c", false}, JwtCase{"one_part", "abc", false},
                       JwtCase{"two_parts_enough", b64url("{}") + "." + b64url(R"({"exp":1})"), true},
                       JwtCase{"empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -107,7 +105,7 @@ TEST(DeviceId, StoredIdIsUsedTrimmed) {
 }
 
 class ResolveJwt : public ::testing::Test {
-protected:
+  protected:
     RelaySim sim{{"--rate", "0", "--history", "0"}};
     TempDir dir;
     config::Store store{dir.file("config.json")};

@@ -35,7 +35,7 @@ QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(
 class SignInUiTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::testing::neutral_language(); }
 
     void aPastedMagicLinkIsExchangedForAStoredJwt() {
@@ -152,8 +152,9 @@ private slots:
         AppFixture f(Json{{"token_name", "Ana Souza"}, {"token_expires", text}}.dump());
         const std::string iso = format_date(day);
         const QString date = QString::fromStdString(iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4));
-        const QString expected = with_date ? QStringLiteral("👤 Ana Souza  expira %1%2").arg(date, warn ? QStringLiteral(" ⚠") : QString())
-                                           : QStringLiteral("👤 Ana Souza");
+        const QString expected =
+            with_date ? QStringLiteral("👤 Ana Souza  expira %1%2").arg(date, warn ? QStringLiteral(" ⚠") : QString())
+                      : QStringLiteral("👤 Ana Souza");
         QCOMPARE(f.app->widgets().lbl_token_info->text(), expected);
     }
 };

@@ -36,16 +36,17 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(news={"hash":"b"};)"},
         LinesCase{"name_resets_after_data", {"event: quote", "data: 1", "data: 2"}, "quote=1;message=2;"},
         LinesCase{"empty_line_keeps_name", {"event: quote", "", R"(data: {"ts":"x"})"}, R"(quote={"ts":"x"};)"},
-        LinesCase{"each_data_line_is_an_event", {"event: news", "data: 1", "event: news", "data: 2"},
-                  "news=1;news=2;"},
-        LinesCase{"update_ready_never_handed_on", {"event: update_ready", R"(data: {"new_path":"x"})", "data: 3"},
+        LinesCase{"each_data_line_is_an_event", {"event: news", "data: 1", "event: news", "data: 2"}, "news=1;news=2;"},
+        LinesCase{"update_ready_never_handed_on",
+                  {"event: update_ready", R"(data: {"new_path":"x"})", "data: 3"},
                   "message=3;"},
         LinesCase{"comment_skipped", {": keep-alive", "data: 4"}, "message=4;"},
         LinesCase{"id_ignored", {"id: 2026-01-01T00:00:00Z", "data: 5"}, "message=5;"},
         LinesCase{"fields_need_the_blank", {"event:news", "data:6", "data: 7"}, "message=7;"},
         LinesCase{"other_fields_ignored", {"retry: 100", "Data: 1", "data: 8"}, "message=8;"},
         LinesCase{"event_name_trimmed", {"event:   notice  ", "data: {}"}, "notice={};"},
-        LinesCase{"data_value_any_json", {R"(data: "texto")", "data: [1,2]", "data: null"},
+        LinesCase{"data_value_any_json",
+                  {R"(data: "texto")", "data: [1,2]", "data: null"},
                   R"(message="texto";message=[1,2];message=null;)"},
         LinesCase{"empty_data_is_not_json", {"event: news", "data: ", "data: 9"}, "news=9;"},
         LinesCase{"utf8_kept", {"event: news", R"(data: {"m":"Petróleo sobe"})"}, R"(news={"m":"Petróleo sobe"};)"}),
@@ -127,7 +128,8 @@ TEST(SseParser, LinesUpToTheCapAreReadAndLongerOnesDropped) {
         EXPECT_EQ(c.events[1].data, 2);
     }
     EXPECT_EQ(summary(parse_sse_lines({over_cap, "data: 3"})), "message=3;");
-    EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | linha do stream acima de 4194304 bytes descartada (4194305 bytes)"));
+    EXPECT_TRUE(
+        log.has("WARNING | ostrel.client.feed | linha do stream acima de 4194304 bytes descartada (4194305 bytes)"));
 }
 
 TEST(SseParser, AHundredMebibyteLineWithoutAnEndingKeepsMemoryFlat) {

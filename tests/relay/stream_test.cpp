@@ -21,7 +21,7 @@ using ostrel::testing::wait_until;
 
 // What the stream thread handed over; shared with the thread, so it outlives the test.
 class Recorder {
-public:
+  public:
     void event(FeedEvent e) {
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(e));
@@ -68,7 +68,7 @@ public:
         return sleeps_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<FeedEvent> events_;
     std::vector<StatusMessage> statuses_;
@@ -76,7 +76,7 @@ private:
 };
 
 class StreamThread : public ::testing::Test {
-protected:
+  protected:
     // Short limits, no jitter, and waits that are recorded and last a few milliseconds.
     StreamOptions fast_options() {
         StreamOptions o;
@@ -94,8 +94,9 @@ protected:
 
     void start_stream(const RelaySim& sim, StreamOptions options, const std::string& jwt = "") {
         auto rec = recorder;
-        handle = start(sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
-                       [rec](StatusMessage s) { rec->status(std::move(s)); }, jwt, std::move(options));
+        handle = start(
+            sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
+            [rec](StatusMessage s) { rec->status(std::move(s)); }, jwt, std::move(options));
     }
 
     void TearDown() override {
@@ -113,7 +114,8 @@ protected:
         std::vector<std::string> out;
         for (const auto& r : sim.requests()) {
             std::string p = r["path"];
-            if (p == "/api/news" && r["query"].contains("since")) p += "?since=" + r["query"]["since"].get<std::string>();
+            if (p == "/api/news" && r["query"].contains("since"))
+                p += "?since=" + r["query"]["since"].get<std::string>();
             if (p == "/api/news" && r["query"].contains("limit")) p += "?limit";
             out.push_back(p);
         }
@@ -265,7 +267,8 @@ TEST_F(StreamThread, HealthyStreamClosedByTheRelayReconnectsAfterTheBaseWait) {
     EXPECT_EQ(recorder->sleeps().front(), 2.0);
     EXPECT_FALSE(log.has("stream desconectado"));
     auto paths = paths_with_since(sim);
-    auto second_stream = std::find(std::find(paths.begin(), paths.end(), "/api/stream") + 1, paths.end(), "/api/stream");
+    auto second_stream =
+        std::find(std::find(paths.begin(), paths.end(), "/api/stream") + 1, paths.end(), "/api/stream");
     ASSERT_NE(second_stream, paths.end());
     EXPECT_TRUE((second_stream - 1)->starts_with("/api/news?since="));
 }
@@ -348,12 +351,14 @@ TEST_F(StreamThread, TheSlotEndsTheRunningStreamBeforeTheNextOneStarts) {
     RelaySim sim{{"--rate", "0", "--history", "0", "--quiet", "--keepalive-ms", "100"}};
     StreamSlot slot;
     auto rec = recorder;
-    auto first = slot.start(sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
-                            [rec](StatusMessage s) { rec->status(std::move(s)); }, "", fast_options());
+    auto first = slot.start(
+        sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
+        [rec](StatusMessage s) { rec->status(std::move(s)); }, "", fast_options());
     ASSERT_TRUE(connected());
     auto other = std::make_shared<Recorder>();
-    handle = slot.start(sim.url(), RelaySim::TOKEN, "dev-1", [other](FeedEvent e) { other->event(std::move(e)); },
-                        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
+    handle = slot.start(
+        sim.url(), RelaySim::TOKEN, "dev-1", [other](FeedEvent e) { other->event(std::move(e)); },
+        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
     ASSERT_TRUE(wait_until([&] { return other->count_status("status.connected") == 1; }));
     EXPECT_TRUE(first->finished());
     ASSERT_TRUE(wait_until([&] { return sim.subscribers() == 1; }));
@@ -408,8 +413,9 @@ TEST_F(StreamThread, UnreachableRelayRetriesWithoutAGapLoad) {
     auto options = fast_options();
     options.connect_limit_s = 1;
     auto rec = recorder;
-    handle = start(ostrel::testing::unused_url(), "t", "d", [rec](FeedEvent e) { rec->event(std::move(e)); },
-                   [rec](StatusMessage s) { rec->status(std::move(s)); }, "", options);
+    handle = start(
+        ostrel::testing::unused_url(), "t", "d", [rec](FeedEvent e) { rec->event(std::move(e)); },
+        [rec](StatusMessage s) { rec->status(std::move(s)); }, "", options);
     ASSERT_TRUE(wait_until([&] { return recorder->reconnect_seconds().size() >= 3; }));
     EXPECT_EQ(recorder->status_keys().front(), "status.connecting");
     EXPECT_TRUE(recorder->events().empty());
@@ -453,8 +459,9 @@ TEST_F(StreamThread, SameItemFromBootGapAndLiveCarriesTheSameHash) {
     ASSERT_TRUE(wait_until([&] { return recorder->events_of("news").size() == 2; }));
     // A later client boots with it.
     auto other = std::make_shared<Recorder>();
-    auto second = start(sim.url(), RelaySim::TOKEN, "dev-2", [other](FeedEvent e) { other->event(std::move(e)); },
-                        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
+    auto second = start(
+        sim.url(), RelaySim::TOKEN, "dev-2", [other](FeedEvent e) { other->event(std::move(e)); },
+        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
     ASSERT_TRUE(wait_until([&] { return !other->events_of("boot_done").empty(); }));
     second->stop();
     EXPECT_TRUE(second->wait_finished(20s));

@@ -23,9 +23,11 @@ struct AddCase {
 
 TEST(FilterListTest, AddAppendsAnActiveFilterNamedAfterItsSentence) {
     for (const AddCase& c : {
-             AddCase{"", "petroleo OU gas natural barato", "petroleo OU gas natural ", "petroleo OU gas natural barato"},
+             AddCase{"", "petroleo OU gas natural barato", "petroleo OU gas natural ",
+                     "petroleo OU gas natural barato"},
              AddCase{"  Energia ", "  petroleo  ", "Energia", "petroleo"},
-             AddCase{" ", "dólar OU câmbio OU ações da bolsa", "dólar OU câmbio OU ações", "dólar OU câmbio OU ações da bolsa"},
+             AddCase{" ", "dólar OU câmbio OU ações da bolsa", "dólar OU câmbio OU ações",
+                     "dólar OU câmbio OU ações da bolsa"},
              AddCase{"", "x", "x", "x"},
          }) {
         Json list = two_rules();

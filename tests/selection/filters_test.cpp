@@ -50,32 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
     Sentences, ParseTest,
     ::testing::Values(
         ParseCase{"ouro prata", "ouro,prata/"}, ParseCase{"ouro E prata", "ouro,prata/"},
-        ParseCase{"ouro OU prata", "ouro/ | prata/"},
-        ParseCase{"ouro || prata && cobre", "ouro/ | prata,cobre/"},
-        ParseCase{"a ou b Or c || d oR f", "a/ | b/ | c/ | d/ | f/"},
-        ParseCase{"a e b and c && d AND f", "a,b,c,d,f/"}, ParseCase{"ouro -mina", "ouro/mina"},
-        ParseCase{"!mina", "/mina"}, ParseCase{"-or", "/or"},
+        ParseCase{"ouro OU prata", "ouro/ | prata/"}, ParseCase{"ouro || prata && cobre", "ouro/ | prata,cobre/"},
+        ParseCase{"a ou b Or c || d oR f", "a/ | b/ | c/ | d/ | f/"}, ParseCase{"a e b and c && d AND f", "a,b,c,d,f/"},
+        ParseCase{"ouro -mina", "ouro/mina"}, ParseCase{"!mina", "/mina"}, ParseCase{"-or", "/or"},
         ParseCase{"\"banco central\" juros", "banco central,juros/"},
         ParseCase{"juros -\"banco central\"", "juros/banco central"},
-        ParseCase{"juros !\"  banco   central \"", "juros/banco   central"},
-        ParseCase{"mina-\"ouro\"", "mina/ouro"}, ParseCase{"- \"x\"", "x/"},
-        ParseCase{"\"a\"\"b\"", "a,b/"}, ParseCase{"\"\"x\"", "\",x/"},
-        ParseCase{"\"banco central", "\"banco,central/"},
-        ParseCase{"\"a\" \"b", "a,\"b/"}, ParseCase{"\"cripto* moeda\"", "w(cripto* moeda)/"},
-        ParseCase{"cripto*", "w(cripto)/"}, ParseCase{"PETRO*BRAS", "w(petro*bras)/"},
-        ParseCase{"*", "w()/"}, ParseCase{"ÁGUA Dólar", "água,dólar/"}, ParseCase{"\"\"", "\"\"/"},
-        ParseCase{"OR a OR OR b OR", "a/ | b/"}, ParseCase{"\tOuro\u00a0\u2003prata\n", "ouro,prata/"},
+        ParseCase{"juros !\"  banco   central \"", "juros/banco   central"}, ParseCase{"mina-\"ouro\"", "mina/ouro"},
+        ParseCase{"- \"x\"", "x/"}, ParseCase{"\"a\"\"b\"", "a,b/"}, ParseCase{"\"\"x\"", "\",x/"},
+        ParseCase{"\"banco central", "\"banco,central/"}, ParseCase{"\"a\" \"b", "a,\"b/"},
+        ParseCase{"\"cripto* moeda\"", "w(cripto* moeda)/"}, ParseCase{"cripto*", "w(cripto)/"},
+        ParseCase{"PETRO*BRAS", "w(petro*bras)/"}, ParseCase{"*", "w()/"}, ParseCase{"ÁGUA Dólar", "água,dólar/"},
+        ParseCase{"\"\"", "\"\"/"}, ParseCase{"OR a OR OR b OR", "a/ | b/"},
+        ParseCase{"\tOuro\u00a0\u2003prata\n", "ouro,prata/"},
         // Sentences without terms.
-        ParseCase{"", ""}, ParseCase{"   ", ""}, ParseCase{"OU", ""}, ParseCase{"-", ""},
-        ParseCase{"\"   \"", ""}, ParseCase{"OR || ou", ""}, ParseCase{"E AND && e", ""},
-        ParseCase{"- ! -", ""}, ParseCase{"-\"  \" !", ""}));
+        ParseCase{"", ""}, ParseCase{"   ", ""}, ParseCase{"OU", ""}, ParseCase{"-", ""}, ParseCase{"\"   \"", ""},
+        ParseCase{"OR || ou", ""}, ParseCase{"E AND && e", ""}, ParseCase{"- ! -", ""}, ParseCase{"-\"  \" !", ""}));
 
 TEST(ParseTest, TypedPhraseMarkerStandsForNothing) {
     // U+0000 followed by digits is the form of the internal phrase marker; typed by a
     // user it must neither repeat a phrase nor become a term.
-    EXPECT_EQ(describe(parse("\0"s "0 ouro")), "ouro/");
-    EXPECT_EQ(describe(parse("\"x\" \0"s "0")), "x/");
-    EXPECT_EQ(describe(parse("-\"x\" \0"s "0 \0"s "1")), "/x");
+    EXPECT_EQ(describe(parse("\0"s
+                             "0 ouro")),
+              "ouro/");
+    EXPECT_EQ(describe(parse("\"x\" \0"s
+                             "0")),
+              "x/");
+    EXPECT_EQ(describe(parse("-\"x\" \0"s
+                             "0 \0"s
+                             "1")),
+              "/x");
     EXPECT_EQ(describe(parse("\0"s)), "\0/"s);
 }
 
@@ -102,17 +105,16 @@ TEST_P(TermMatchTest, TestsTheHaystack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, TermMatchTest,
-    ::testing::Values(
-        TermCase{"petrobras", "PETROBRAS sobe", true}, TermCase{"ÍNDICE", "o índice caiu", true},
-        TermCase{"dolar", "o dólar caiu", false}, TermCase{"dólar", "O DÓLAR CAIU", true},
-        TermCase{"petro*bras", "Petro e Bras", true}, TermCase{"petro*bras", "Bras e Petro", false},
-        TermCase{"a*b", "a\nb", false}, TermCase{"a*b", "a\r\nb", false},
-        TermCase{"a*b", "a\u2028b", false}, TermCase{"a*b", "x\na b", true},
-        TermCase{"a*b", "a  b", true}, TermCase{"*cripto*", "criptomoedas", true},
-        TermCase{"DÓL*R", "o dólar", true}, TermCase{"ab*ab", "ab", false},
-        TermCase{"ab*ab", "abab", true}, TermCase{"a.b*(c)", "a.b (c)", true},
-        TermCase{"a.b*(c)", "axb (c)", false}, TermCase{"*", "", true},
-        TermCase{"\"x", "o \"x\"", true}));
+    ::testing::Values(TermCase{"petrobras", "PETROBRAS sobe", true}, TermCase{"ÍNDICE", "o índice caiu", true},
+                      TermCase{"dolar", "o dólar caiu", false}, TermCase{"dólar", "O DÓLAR CAIU", true},
+                      TermCase{"petro*bras", "Petro e Bras", true}, TermCase{"petro*bras", "Bras e Petro", false},
+                      TermCase{"a*b", "a\nb", false}, TermCase{"a*b", "a\r\nb", false},
+                      TermCase{"a*b", "a\u2028b", false}, TermCase{"a*b", "x\na b", true},
+                      TermCase{"a*b", "a  b", true}, TermCase{"*cripto*", "criptomoedas", true},
+                      TermCase{"DÓL*R", "o dólar", true}, TermCase{"ab*ab", "ab", false},
+                      TermCase{"ab*ab", "abab", true}, TermCase{"a.b*(c)", "a.b (c)", true},
+                      TermCase{"a.b*(c)", "axb (c)", false}, TermCase{"*", "", true},
+                      TermCase{"\"x", "o \"x\"", true}));
 
 struct MatchCase {
     std::string name;
@@ -137,47 +139,37 @@ const Json GOLD = {{"manchete", "Ouro sobe com juros em queda"},
 INSTANTIATE_TEST_SUITE_P(
     Items, MatchSentenceTest,
     ::testing::Values(
-        MatchCase{"both_terms", GOLD, "ouro juros", true},
-        MatchCase{"missing_term", GOLD, "ouro prata", false},
-        MatchCase{"alternative", GOLD, "prata OU ouro", true},
-        MatchCase{"excluded", GOLD, "ouro -minas", false},
+        MatchCase{"both_terms", GOLD, "ouro juros", true}, MatchCase{"missing_term", GOLD, "ouro prata", false},
+        MatchCase{"alternative", GOLD, "prata OU ouro", true}, MatchCase{"excluded", GOLD, "ouro -minas", false},
         MatchCase{"only_excluded", GOLD, "-greve", true},
         MatchCase{"only_excluded_empty_item", Json::object(), "-mina", true},
-        MatchCase{"not_an_object", Json("ouro"), "-mina", true},
-        MatchCase{"phrase", GOLD, "\"banco central\"", true},
-        MatchCase{"phrase_across_fields", Json{{"manchete", "banco"}, {"resumo", "central"}},
-                  "\"banco central\"", false},
-        MatchCase{"wildcard_across_fields", Json{{"manchete", "banco"}, {"resumo", "central"}},
-                  "banco*central", true},
-        MatchCase{"wildcard_across_lines", GOLD, "corte*minas", false},
-        MatchCase{"source", GOLD, "infomoney", true},
-        MatchCase{"tickers", GOLD, "vale3", true},
-        MatchCase{"tag_text", GOLD, "commodities", true},
+        MatchCase{"not_an_object", Json("ouro"), "-mina", true}, MatchCase{"phrase", GOLD, "\"banco central\"", true},
+        MatchCase{"phrase_across_fields", Json{{"manchete", "banco"}, {"resumo", "central"}}, "\"banco central\"",
+                  false},
+        MatchCase{"wildcard_across_fields", Json{{"manchete", "banco"}, {"resumo", "central"}}, "banco*central", true},
+        MatchCase{"wildcard_across_lines", GOLD, "corte*minas", false}, MatchCase{"source", GOLD, "infomoney", true},
+        MatchCase{"tickers", GOLD, "vale3", true}, MatchCase{"tag_text", GOLD, "commodities", true},
         MatchCase{"tag_not_text", GOLD, "5", false},
         MatchCase{"tags_as_text", Json{{"tags", "economia, cripto"}}, "\"economia, cripto\"", true},
         MatchCase{"tags_number", Json{{"tags", 42}}, "42", false},
         MatchCase{"tags_object", Json{{"tags", Json{{"a", "cripto"}}}}, "cripto", false},
         MatchCase{"null_source", Json{{"fonte", nullptr}, {"manchete", "x"}}, "null", false},
-        MatchCase{"accents_kept", GOLD, "petroleo", false},
-        MatchCase{"accents_case", GOLD, "PETRÓLEO", true},
-        MatchCase{"operators_only", GOLD, "OU && -", false},
-        MatchCase{"empty", GOLD, "", false},
+        MatchCase{"accents_kept", GOLD, "petroleo", false}, MatchCase{"accents_case", GOLD, "PETRÓLEO", true},
+        MatchCase{"operators_only", GOLD, "OU && -", false}, MatchCase{"empty", GOLD, "", false},
         MatchCase{"unclosed_quote", Json{{"manchete", "o \"banco\" central"}}, "\"banco central", true},
-        MatchCase{"unclosed_quote_needs_quote", Json{{"manchete", "banco central"}}, "\"banco central",
-                  false}),
+        MatchCase{"unclosed_quote_needs_quote", Json{{"manchete", "banco central"}}, "\"banco central", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HaystackTest, JoinsTheSixPartsWithTwoBlanks) {
-    Json item{{"manchete", "M"}, {"resumo", "R"},  {"analise", "A"},
-              {"fonte", "F"},    {"ativos", "X"},  {"tags", Json::array({"t1", true, "t2"})}};
+    Json item{{"manchete", "M"}, {"resumo", "R"}, {"analise", "A"},
+              {"fonte", "F"},    {"ativos", "X"}, {"tags", Json::array({"t1", true, "t2"})}};
     EXPECT_EQ(_haystack(item), "M  R  A  F  X  t1 t2");
     EXPECT_EQ(_haystack(Json::object()), std::string(10, ' '));
     EXPECT_EQ(_haystack(Json{{"tags", "a,b"}, {"fonte", nullptr}}), "          a,b");
 }
 
 TEST(HaystackTest, FollowsTheActiveLanguage) {
-    Json item{{"manchete", "Ouro sobe"}, {"manchete_en", "Gold rises"}, {"resumo", "Resumo"},
-              {"resumo_en", "   "}};
+    Json item{{"manchete", "Ouro sobe"}, {"manchete_en", "Gold rises"}, {"resumo", "Resumo"}, {"resumo_en", "   "}};
     EXPECT_FALSE(matches_sentence(item, "gold"));
     {
         LangGuard en("en");

@@ -40,7 +40,7 @@ QCheckBox* topic_box(const selection::TopicsWindow& win, const std::string& id) 
 class SelectionAppTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { neutral_language(); }
 
     void fetched_taxonomy_replaces_the_fallback_and_is_cached() {

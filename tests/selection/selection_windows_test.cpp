@@ -112,7 +112,7 @@ struct FiltersHarness {
 class TopicsWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::i18n::set_language("pt"); }
 
     void listsTopicsInDisplayOrderIndentedByDepth_data() {
@@ -186,7 +186,7 @@ private slots:
 class FiltersWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { ostrel::i18n::set_language("pt"); }
 
     void addMakesAFilterThatIsOnAtOnce_data() {
@@ -194,10 +194,17 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("stored_name");
         QTest::addColumn<QString>("stored_sentence");
-        QTest::newRow("named after its first 24 characters")
-            << "" << "petroleo OU gas natural barato" << "petroleo OU gas natural " << "petroleo OU gas natural barato";
-        QTest::newRow("typed name trimmed") << "  Energia " << " petroleo -greve " << "Energia" << "petroleo -greve";
-        QTest::newRow("blank name") << "   " << "dólar OU câmbio OU ações da bolsa" << "dólar OU câmbio OU ações"
+        QTest::newRow("named after its first 24 characters") << ""
+                                                             << "petroleo OU gas natural barato"
+                                                             << "petroleo OU gas natural "
+                                                             << "petroleo OU gas natural barato";
+        QTest::newRow("typed name trimmed") << "  Energia "
+                                            << " petroleo -greve "
+                                            << "Energia"
+                                            << "petroleo -greve";
+        QTest::newRow("blank name") << "   "
+                                    << "dólar OU câmbio OU ações da bolsa"
+                                    << "dólar OU câmbio OU ações"
                                     << "dólar OU câmbio OU ações da bolsa";
     }
     void addMakesAFilterThatIsOnAtOnce() {
@@ -239,8 +246,12 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("rebuilds");
-        QTest::newRow("active, empty name and sentence") << 0 << "" << "" << R"({"name":"Ouro","sentence":"","active":true})" << 1;
-        QTest::newRow("inactive, renamed") << 1 << " Selic " << " selic  -copom" << R"({"name":"Selic","sentence":" selic  -copom","active":false})" << 0;
+        QTest::newRow("active, empty name and sentence") << 0 << ""
+                                                         << ""
+                                                         << R"({"name":"Ouro","sentence":"","active":true})" << 1;
+        QTest::newRow("inactive, renamed") << 1 << " Selic "
+                                           << " selic  -copom"
+                                           << R"({"name":"Selic","sentence":" selic  -copom","active":false})" << 0;
     }
     void saveKeepsAnEmptyNameAndStoresTheSentenceAsTyped() {
         QFETCH(int, row);

@@ -91,15 +91,13 @@ TEST_P(ItemTagIdsTest, ReadsTheTags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tags, ItemTagIdsTest,
-    ::testing::Values(TagCase{"list", Json::array({"economia", "cripto", "economia"}),
-                              Ids{"economia", "cripto", "economia"}},
-                      TagCase{"list_with_junk", Json::array({"", 3, nullptr, "cripto", Json::array({"x"})}),
-                              Ids{"cripto"}},
-                      TagCase{"text", "economia, cripto", Ids{"economia", "cripto"}},
-                      TagCase{"text_with_empty_pieces", " ,economia,, ,", Ids{"economia"}},
-                      TagCase{"empty_text", "", Ids{}}, TagCase{"number", 5, Ids{}},
-                      TagCase{"object", Json{{"id", "economia"}}, Ids{}}, TagCase{"null", nullptr, Ids{}},
-                      TagCase{"absent", Json(Json::value_t::discarded), Ids{}}),
+    ::testing::Values(
+        TagCase{"list", Json::array({"economia", "cripto", "economia"}), Ids{"economia", "cripto", "economia"}},
+        TagCase{"list_with_junk", Json::array({"", 3, nullptr, "cripto", Json::array({"x"})}), Ids{"cripto"}},
+        TagCase{"text", "economia, cripto", Ids{"economia", "cripto"}},
+        TagCase{"text_with_empty_pieces", " ,economia,, ,", Ids{"economia"}}, TagCase{"empty_text", "", Ids{}},
+        TagCase{"number", 5, Ids{}}, TagCase{"object", Json{{"id", "economia"}}, Ids{}},
+        TagCase{"null", nullptr, Ids{}}, TagCase{"absent", Json(Json::value_t::discarded), Ids{}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TopicsTest, UntaggedItemsAreFinancialAndFollowTheFinancialSelection) {
@@ -165,20 +163,20 @@ TEST_P(ApplyTaxonomyTest, PutsTheTaxonomyInForce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taxonomies, ApplyTaxonomyTest,
-    ::testing::Values(
-        ApplyCase{"first_start_fallback", Json(), Json(), Ids{"economia"}, Ids{"economia"}},
-        ApplyCase{"empty_list_falls_back", Json::array(), Json(), Ids{"economia"}, Ids{"economia"}},
-        ApplyCase{"fallback_keeps_a_stored_choice", Json("x"), Json::array({"politica"}), Ids{"economia"}, Ids{}},
-        ApplyCase{"new_defaults_before_any_choice", FETCHED, Json(), Ids{"mercados"}, Ids{"cripto"}},
-        ApplyCase{"vanished_ids_ignored_new_ids_not_added", FETCHED, Json::array({"politica", "mercados"}),
-                  Ids{"mercados"}, Ids{"mercados"}},
-        ApplyCase{"empty_choice_stays_empty", FETCHED, Json::array(), Ids{"mercados"}, Ids{}}),
+    ::testing::Values(ApplyCase{"first_start_fallback", Json(), Json(), Ids{"economia"}, Ids{"economia"}},
+                      ApplyCase{"empty_list_falls_back", Json::array(), Json(), Ids{"economia"}, Ids{"economia"}},
+                      ApplyCase{"fallback_keeps_a_stored_choice", Json("x"), Json::array({"politica"}), Ids{"economia"},
+                                Ids{}},
+                      ApplyCase{"new_defaults_before_any_choice", FETCHED, Json(), Ids{"mercados"}, Ids{"cripto"}},
+                      ApplyCase{"vanished_ids_ignored_new_ids_not_added", FETCHED,
+                                Json::array({"politica", "mercados"}), Ids{"mercados"}, Ids{"mercados"}},
+                      ApplyCase{"empty_choice_stays_empty", FETCHED, Json::array(), Ids{"mercados"}, Ids{}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TopicsTest, FetchedTaxonomyNeedsANonEmptyTagsList) {
     EXPECT_EQ(fetched_taxonomy(Json{{"tags", FETCHED}}), FETCHED);
-    for (const Json& reply : {Json{{"tags", Json::array()}}, Json{{"tags", "economia"}}, Json::object(),
-                              Json::array({FETCHED})}) {
+    for (const Json& reply :
+         {Json{{"tags", Json::array()}}, Json{{"tags", "economia"}}, Json::object(), Json::array({FETCHED})}) {
         EXPECT_FALSE(fetched_taxonomy(reply)) << reply.dump();
     }
     EXPECT_FALSE(fetched_taxonomy(std::nullopt));

@@ -65,8 +65,7 @@ TEST(DiagnosticLog, ErrorDetailsFollowOnTheNextLine) {
     }
     const auto lines = lines_of(read_file(path));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("| WARNING | ostrel.client.feed | fetch_article falhou (rede)"),
-              std::string::npos);
+    EXPECT_NE(lines[0].find("| WARNING | ostrel.client.feed | fetch_article falhou (rede)"), std::string::npos);
     EXPECT_EQ(lines[1], "std::runtime_error: conexão recusada");
 }
 
@@ -84,8 +83,7 @@ TEST(DiagnosticLog, RotationKeepsExactlyFourFiles) {
         EXPECT_LT(fs::file_size(entry.path()), MAX_BYTES);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ostrel.log", "ostrel.log.1", "ostrel.log.2",
-                                                "ostrel.log.3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ostrel.log", "ostrel.log.1", "ostrel.log.2", "ostrel.log.3"}));
     for (const auto& name : names) {
         EXPECT_EQ(read_file(dir.file(name)).find("first record"), std::string::npos);
     }
@@ -143,9 +141,8 @@ TEST(WorkerHook, AFailingWorkerLeavesOneErrorRecordNamingIt) {
     spawn_daemon("busca", [] { throw std::runtime_error("boom"); });
     auto done = std::make_shared<std::atomic<bool>>(false);
     spawn_daemon("seguinte", [done] { *done = true; });
-    ASSERT_TRUE(testing::wait_until([&] {
-        return *done && read_file(path).find("std::runtime_error: boom") != std::string::npos;
-    }));
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return *done && read_file(path).find("std::runtime_error: boom") != std::string::npos; }));
     const auto lines = lines_of(read_file(path));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("| ERROR   | root | Exceção não tratada na thread busca"), std::string::npos);

@@ -22,7 +22,8 @@ using testing::write_file;
 
 const char* const DEFAULT_FILE =
     "{\n"
-    "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST "\",\n"
+    "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST
+    "\",\n"
     "  \"token\": \"\",\n"
     "  \"token_name\": \"\",\n"
     "  \"token_expires\": \"\",\n"
@@ -49,8 +50,7 @@ TEST(ConfigFile, FirstSaveWritesTheDefaultsInOrderWithoutFinalNewline) {
 
 TEST(ConfigFile, KeepsUnknownKeysAfterTheDefaultsAndFillsMissingOnes) {
     TempDir dir;
-    write_file(dir.file("config.json"),
-               R"({"zeta": [1, {"b": 2, "a": 1}], "theme": "dark", "alpha": null})");
+    write_file(dir.file("config.json"), R"({"zeta": [1, {"b": 2, "a": 1}], "theme": "dark", "alpha": null})");
     Store store(dir.file("config.json"));
     ASSERT_TRUE(store.change([](Config& c) {
         c["filters"] = Json::array({Json{{"name", "Ação"}, {"sentence", "dólar"}, {"active", true}}});
@@ -60,10 +60,10 @@ TEST(ConfigFile, KeepsUnknownKeysAfterTheDefaultsAndFillsMissingOnes) {
     auto parsed = Json::parse(text);
     std::vector<std::string> keys;
     for (auto& [k, v] : parsed.items()) keys.push_back(k);
-    const std::vector<std::string> expected{"relay_host", "token", "token_name", "token_expires",
-                                            "device_id", "impact_min", "sound_alarm", "sound_voice",
-                                            "log_text", "log_excel", "theme", "dismissed_version",
-                                            "language", "filters", "zeta", "alpha", "jwt"};
+    const std::vector<std::string> expected{
+        "relay_host",  "token",       "token_name", "token_expires", "device_id", "impact_min",
+        "sound_alarm", "sound_voice", "log_text",   "log_excel",     "theme",     "dismissed_version",
+        "language",    "filters",     "zeta",       "alpha",         "jwt"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(parsed["theme"], "dark");
     EXPECT_EQ(parsed["zeta"].dump(), R"([1,{"b":2,"a":1}])");
@@ -71,8 +71,8 @@ TEST(ConfigFile, KeepsUnknownKeysAfterTheDefaultsAndFillsMissingOnes) {
 }
 
 TEST(ConfigFile, DamagedFileGivesDefaultsAndIsKeptAsBadAtTheFirstSave) {
-    const std::string damaged[] = {"{\"token\": \"abc\",", "[1, 2]", "\"text\"", "null",
-                                   std::string("{\"token\": \"\xff\xfe\"}"), ""};
+    const std::string damaged[] = {
+        "{\"token\": \"abc\",", "[1, 2]", "\"text\"", "null", std::string("{\"token\": \"\xff\xfe\"}"), ""};
     for (const auto& content : damaged) {
         TempDir dir;
         const std::string path = dir.file("config.json");
@@ -159,8 +159,7 @@ TEST(ConfigStore, ReadersNeverWaitForTheDisk) {
     int fd = ::open(tmp.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(fd, buffer, sizeof buffer) > 0) {}
     ::close(fd);
     writer.get();
     ASSERT_TRUE(read_in_time);

@@ -71,7 +71,8 @@ TEST(WorkbookRows, KeepTheKindOfEachValue) {
 }
 
 TEST(WorkbookRows, QuoteRow) {
-    const xlsx::Row row = quote_row(Json::parse(R"({"ts":"2025-03-14T13:05:09Z","cotacao_t0":5.12,"cotacao_t5":5.14})"));
+    const xlsx::Row row =
+        quote_row(Json::parse(R"({"ts":"2025-03-14T13:05:09Z","cotacao_t0":5.12,"cotacao_t5":5.14})"));
     ASSERT_EQ(row.size(), 7u);
     EXPECT_EQ(row[0].value, "2025-03-14T13:05:09Z");
     EXPECT_EQ(row[1].value, "Cotação");

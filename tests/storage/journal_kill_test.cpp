@@ -48,9 +48,8 @@ void kill_writer(pid_t pid) {
 std::string seed_workbook(const std::string& path) {
     std::vector<xlsx::Row> rows;
     for (std::uint32_t i = 0; i < SEED_ROWS; ++i) {
-        rows.push_back(news_row(Json{{"manchete", "seed " + std::to_string(i)},
-                                     {"resumo", std::string(300, 'r')},
-                                     {"impacto", i % 101}}));
+        rows.push_back(news_row(
+            Json{{"manchete", "seed " + std::to_string(i)}, {"resumo", std::string(300, 'r')}, {"impacto", i % 101}}));
     }
     std::string error;
     EXPECT_TRUE(xlsx::append_to_file(path, rows, {header_row()}, &error)) << error;

@@ -28,13 +28,17 @@ using ostrel::testing::write_file;
 namespace fs = std::filesystem;
 
 Json news(int n) {
-    return Json{{"hash", "h" + std::to_string(n)}, {"ts", "2025-03-14T13:05:09Z"}, {"fonte", "Valor"},
-                {"manchete", "n" + std::to_string(n)}, {"sentimento", "neutro"}, {"impacto", n % 101},
+    return Json{{"hash", "h" + std::to_string(n)},
+                {"ts", "2025-03-14T13:05:09Z"},
+                {"fonte", "Valor"},
+                {"manchete", "n" + std::to_string(n)},
+                {"sentimento", "neutro"},
+                {"impacto", n % 101},
                 {"link", "https://x.example/" + std::to_string(n)}};
 }
 
 class JournalTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::mutex mutex;
     std::vector<std::string> statuses;
@@ -64,8 +68,8 @@ TEST_F(JournalTest, TextJournalHoldsEachRecordExactly) {
     journal->log_quote(Json::parse(R"({"ts":"2025-03-14T13:05:09Z","cotacao_t0":5.12,"cotacao_t5":5.14})"));
     const std::string eol(LINE_END);
     EXPECT_EQ(read_file(log()), "---" + eol + "ts: 2025-03-14T13:05:09Z" + eol + "fonte: " + eol + "manchete: Olá" +
-                                    eol + "resumo: " + eol + "sentimento: " + eol + "impacto: 5" + eol + "link: " +
-                                    eol + eol + "[COTAÇÃO] 2025-03-14 13:05  5.12  5.14" + eol);
+                                    eol + "resumo: " + eol + "sentimento: " + eol + "impacto: 5" + eol +
+                                    "link: " + eol + eol + "[COTAÇÃO] 2025-03-14 13:05  5.12  5.14" + eol);
     EXPECT_EQ(journal->pending_rows(), 0u);
 }
 
@@ -168,7 +172,7 @@ TEST_F(JournalTest, RowsQueuedBeforeTheSwitchGoesOffAreStillWritten) {
 // A temporary file that is a pipe stands for a disk that has stalled: the writer's flush
 // blocks on it until the test reads it, and then fails.
 class StalledFlush {
-public:
+  public:
     explicit StalledFlush(std::string path) : path_(std::move(path)) { EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0); }
 
     // Returns once the writer has begun writing its temporary file.
@@ -178,13 +182,12 @@ public:
     void release() {
         if (fd_ < 0) wait_for_writer();
         char chunk[4096];
-        while (::read(fd_, chunk, sizeof chunk) > 0) {
-        }
+        while (::read(fd_, chunk, sizeof chunk) > 0) {}
         ::close(fd_);
         fd_ = -1;
     }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };

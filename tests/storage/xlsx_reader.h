@@ -14,8 +14,8 @@ namespace ostrel::testing {
 // Runs `xlsx_tool.py <command> <path>` and parses what it prints; nullopt when the
 // reader fails (a workbook it cannot open) or prints no JSON.
 inline std::optional<Json> xlsx_tool(const std::string& command, const std::string& path) {
-    const std::string line = "/usr/bin/python3 '" OSTREL_TEST_SOURCE_DIR "/storage/xlsx_tool.py' " + command +
-                             " '" + path + "' 2>/dev/null";
+    const std::string line =
+        "/usr/bin/python3 '" OSTREL_TEST_SOURCE_DIR "/storage/xlsx_tool.py' " + command + " '" + path + "' 2>/dev/null";
     FILE* pipe = ::popen(line.c_str(), "r");
     if (!pipe) return std::nullopt;
     std::string out;

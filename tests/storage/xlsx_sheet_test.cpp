@@ -31,13 +31,20 @@ TEST(ScanSheet, FindsTheLastRow) {
     };
     const Case cases[] = {
         {"empty sheetData element", sheet("<sheetData/>"), 0},
-        {"numbered rows", sheet("<dimension ref=\"A1:B3\"/><sheetData><row r=\"1\"/><row r=\"3\"><c r=\"A3\"><v>1</v></c></row></sheetData>"), 3},
+        {"numbered rows",
+         sheet("<dimension ref=\"A1:B3\"/><sheetData><row r=\"1\"/><row r=\"3\"><c "
+               "r=\"A3\"><v>1</v></c></row></sheetData>"),
+         3},
         {"rows without numbers count on", sheet("<sheetData><row r=\"4\"/><row/><row/></sheetData>"), 6},
-        {"formatting-only row past the data", sheet("<sheetData><row r=\"2\"/><row r=\"900\" ht=\"30\" customHeight=\"1\"/></sheetData>"), 900},
+        {"formatting-only row past the data",
+         sheet("<sheetData><row r=\"2\"/><row r=\"900\" ht=\"30\" customHeight=\"1\"/></sheetData>"), 900},
         {"prefixed elements",
-         std::string("<x:worksheet xmlns:x=\"") + NS + "\"><x:sheetData><x:row r=\"7\"/></x:sheetData></x:worksheet>", 7},
+         std::string("<x:worksheet xmlns:x=\"") + NS + "\"><x:sheetData><x:row r=\"7\"/></x:sheetData></x:worksheet>",
+         7},
         {"comments, CDATA and a byte-order mark",
-         "\xEF\xBB\xBF" + sheet("<!-- <row r=\"99\"/> --><sheetData><row r=\"2\"><c><is><t><![CDATA[<row r=\"50\">]]></t></is></c></row></sheetData>"), 2},
+         "\xEF\xBB\xBF" + sheet("<!-- <row r=\"99\"/> --><sheetData><row r=\"2\"><c><is><t><![CDATA[<row "
+                                "r=\"50\">]]></t></is></c></row></sheetData>"),
+         2},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -48,7 +55,8 @@ TEST(ScanSheet, FindsTheLastRow) {
 }
 
 TEST(ScanSheet, RefusesWhatIsNotAWellFormedWorksheet) {
-    const std::string good = sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row></sheetData>");
+    const std::string good =
+        sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row></sheetData>");
     struct Case {
         const char* name;
         std::string xml;
@@ -79,10 +87,12 @@ TEST(ScanSheet, RefusesWhatIsNotAWellFormedWorksheet) {
 
 // The dimension goes: later appends could not keep it true.
 TEST(PlanAppend, SplicesRowsAndDropsTheDimension) {
-    const std::string xml = sheet("<dimension ref=\"A1:B2\"/><sheetData><row r=\"1\"/><row r=\"2\"/></sheetData><pageMargins left=\"1\"/>");
+    const std::string xml =
+        sheet("<dimension ref=\"A1:B2\"/><sheetData><row r=\"1\"/><row r=\"2\"/></sheetData><pageMargins left=\"1\"/>");
     const std::string out = append(xml, {{Cell::text("x"), {}, Cell::number("5")}});
     EXPECT_EQ(out.find("dimension"), std::string::npos) << out;
-    EXPECT_NE(out.find("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"C3\"><v>5</v></c></row></sheetData><pageMargins"),
+    EXPECT_NE(out.find("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x</t></is></c><c "
+                       "r=\"C3\"><v>5</v></c></row></sheetData><pageMargins"),
               std::string::npos)
         << out;
     EXPECT_EQ(scan_sheet(out)->last_row, 3u);

@@ -13,8 +13,8 @@ namespace ostrel::xlsx {
 namespace {
 
 using ostrel::testing::last_row_of;
-using ostrel::testing::TempDir;
 using ostrel::testing::read_file;
+using ostrel::testing::TempDir;
 using ostrel::testing::write_file;
 using ostrel::testing::xlsx_tool;
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ Row text_row(std::initializer_list<const char*> values) {
 }
 
 class WorkbookFile : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string path = dir.file("News.xlsx");
 };
@@ -43,7 +43,8 @@ TEST_F(WorkbookFile, NewWorkbookHasTheHeaderThenTheRows) {
     ASSERT_TRUE(book.has_value());
     const Json& sheet = (*book)["sheets"][(*book)["active"].get<std::string>()];
     EXPECT_EQ(sheet["rows"][0], Json::parse(R"(["ts","fonte","manchete","resumo","sentimento","impacto","link"])"));
-    EXPECT_EQ(sheet["rows"][1], Json::parse(R"(["2025-03-14T13:05:09Z","Valor","=1+1",null,"positivo",80,"https://x.example/a"])"));
+    EXPECT_EQ(sheet["rows"][1],
+              Json::parse(R"(["2025-03-14T13:05:09Z","Valor","=1+1",null,"positivo",80,"https://x.example/a"])"));
     EXPECT_EQ(sheet["types"][1][2], "s") << "a value like a formula stays a string cell";
     EXPECT_EQ(sheet["types"][1][5], "n");
     EXPECT_EQ(sheet["rows"][2], Json::parse(R"(["2025-03-14T13:05:09Z","Cotação","5.12 5.14",null,null,null,null])"));
@@ -106,7 +107,8 @@ TEST_F(WorkbookFile, AFullSheetRollsOverToADatedWorkbook) {
     ASSERT_TRUE(append_to_file(path, {text_row({"d"}), text_row({"e"})}, {text_row({"h"})}, nullptr, small));
     const std::string first = rolled;
     ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(std::regex_match(fs::path(first).filename().string(), std::regex(R"(News-\d{4}-\d{2}\.xlsx)"))) << first;
+    EXPECT_TRUE(std::regex_match(fs::path(first).filename().string(), std::regex(R"(News-\d{4}-\d{2}\.xlsx)")))
+        << first;
     EXPECT_EQ(fs::path(first).parent_path(), dir.path());
     EXPECT_EQ(ostrel::testing::active_rows(first), Json::parse(R"([["h"],["a"],["b"],["c"]])"));
     EXPECT_EQ(ostrel::testing::active_rows(path), Json::parse(R"([["h"],["d"],["e"]])"));
@@ -163,8 +165,10 @@ TEST_F(WorkbookFile, KeepsEverythingElseOfAUserWorkbook) {
     ASSERT_TRUE(after.has_value());
     ASSERT_EQ(after->size(), before->size());
     for (const auto& [name, digest] : before->items()) {
-        if (name == "xl/worksheets/sheet2.xml") EXPECT_NE((*after)[name], digest);
-        else EXPECT_EQ((*after)[name], digest) << name;
+        if (name == "xl/worksheets/sheet2.xml")
+            EXPECT_NE((*after)[name], digest);
+        else
+            EXPECT_EQ((*after)[name], digest) << name;
     }
 }
 
@@ -185,7 +189,8 @@ TEST_F(WorkbookFile, LeavesAnUnreadableWorkbookUntouched) {
         {"not a zip", "this is not a workbook"},
         {"empty file", ""},
         {"truncated zip", good.substr(0, good.size() / 2)},
-        {"one byte changed in the middle", [&] {
+        {"one byte changed in the middle",
+         [&] {
              std::string b = good;
              b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x55);
              return b;
@@ -218,11 +223,13 @@ TEST_F(WorkbookFile, LeavesAWorkbookWithBrokenPartsUntouched) {
     const std::string original = read_file(path);
     for (const Case& c : cases) {
         const std::string broken = dir.file(std::string("broken-") + std::to_string(&c - cases) + ".xlsx");
-        const std::string script = std::string("/usr/bin/python3 -c \"import sys, zipfile\n"
-                                               "src, dst, part, body = sys.argv[1:]\n"
-                                               "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w') as b:\n"
-                                               "    [b.writestr(i, body if i.filename == part else a.read(i)) for i in a.infolist()]\" '") +
-                                   path + "' '" + broken + "' '" + c.part + "' '" + c.content + "'";
+        const std::string script =
+            std::string(
+                "/usr/bin/python3 -c \"import sys, zipfile\n"
+                "src, dst, part, body = sys.argv[1:]\n"
+                "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w') as b:\n"
+                "    [b.writestr(i, body if i.filename == part else a.read(i)) for i in a.infolist()]\" '") +
+            path + "' '" + broken + "' '" + c.part + "' '" + c.content + "'";
         ASSERT_EQ(std::system(script.c_str()), 0) << c.name;
         const std::string bytes = read_file(broken);
         std::string error;

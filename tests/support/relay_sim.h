@@ -10,7 +10,7 @@
 namespace ostrel::testing {
 
 class RelaySim {
-public:
+  public:
     // Starts ostrel-relay-sim --port 0 with `flags` and waits for its URL; throws
     // std::runtime_error when it does not come up.
     explicit RelaySim(std::vector<std::string> flags = {});
@@ -40,7 +40,7 @@ public:
     void close_streams() const;
     std::string issue_jwt(long exp) const;
 
-private:
+  private:
     int pid_ = -1;
     std::string url_;
 };

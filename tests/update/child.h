@@ -18,7 +18,7 @@
 namespace ostrel::testing {
 
 class Child {
-public:
+  public:
     explicit Child(const std::vector<std::string>& args) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -75,7 +75,7 @@ public:
 
     bool running() const { return !reaped_; }
 
-private:
+  private:
     bool reap(int options) {
         if (reaped_) return true;
         if (::waitpid(pid_, &status_, options) == pid_) reaped_ = true;

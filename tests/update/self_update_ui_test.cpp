@@ -29,7 +29,8 @@ struct FakeTime {
     std::chrono::steady_clock::time_point now{};
     std::vector<std::chrono::milliseconds> sleeps;
     Waiting waiting(std::chrono::milliseconds max_wait) {
-        return {max_wait, 300ms, [this] { return now; }, [this](std::chrono::milliseconds d) {
+        return {max_wait, 300ms, [this] { return now; },
+                [this](std::chrono::milliseconds d) {
                     sleeps.push_back(d);
                     now += d;
                 }};
@@ -37,7 +38,7 @@ struct FakeTime {
 };
 
 class SelfInstallTest : public ::testing::Test {
-protected:
+  protected:
     SelfInstallTest() {
         write_file(target, "old build");
         write_file(running, "new build");
@@ -69,8 +70,8 @@ TEST_F(SelfInstallTest, CopiesItselfOverTheNormalNameWithBitsAndTimes) {
     EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(running));
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     EXPECT_TRUE(time.sleeps.empty());
-    EXPECT_TRUE(log.has("| INFO    | ostrel.client.update | " + target + " atualizado com sucesso (rodando a partir de " +
-                        running + ")."))
+    EXPECT_TRUE(log.has("| INFO    | ostrel.client.update | " + target +
+                        " atualizado com sucesso (rodando a partir de " + running + ")."))
         << log.text();
 }
 
@@ -82,8 +83,9 @@ TEST_F(SelfInstallTest, GivesUpWhenTheOldProcessKeepsTheLock) {
     EXPECT_EQ(time.sleeps.size(), 150u);  // 45 s of 0.3 s polls
     EXPECT_EQ(time.sleeps.front(), 300ms);
     EXPECT_EQ(read_file(target), "old build");
-    EXPECT_TRUE(log.has("| WARNING | ostrel.client.update | instância antiga ainda travada após 45s — seguindo sem "
-                        "instalar (tenta de novo na próxima abertura)."))
+    EXPECT_TRUE(
+        log.has("| WARNING | ostrel.client.update | instância antiga ainda travada após 45s — seguindo sem "
+                "instalar (tenta de novo na próxima abertura)."))
         << log.text();
 }
 
@@ -120,8 +122,9 @@ TEST_F(SelfInstallTest, TheStartUpStepActsOnlyForANewBuild) {
     EXPECT_FALSE(log.has("instância _new"));
     maybe_finish_self_update(running, time.waiting(45s));
     EXPECT_EQ(read_file(target), "new build");
-    EXPECT_TRUE(log.has("| INFO    | ostrel.client | instância _new detectada — aguardando lock antigo p/ "
-                        "auto-instalação"));
+    EXPECT_TRUE(
+        log.has("| INFO    | ostrel.client | instância _new detectada — aguardando lock antigo p/ "
+                "auto-instalação"));
     EXPECT_TRUE(log.has("| INFO    | ostrel.client | auto-update: copiado p/ o caminho original com sucesso"));
 }
 
@@ -131,7 +134,8 @@ TEST_F(SelfInstallTest, CleanupDeletesTheLeftoverDownloadOnly) {
     cleanup_leftover_new(target);
     EXPECT_FALSE(fs::exists(running));
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_TRUE(log.has("| INFO    | ostrel.client.update | limpando " + running + " (sobra de atualização anterior)."));
+    EXPECT_TRUE(
+        log.has("| INFO    | ostrel.client.update | limpando " + running + " (sobra de atualização anterior)."));
 }
 
 TEST_F(SelfInstallTest, HandOverStartsTheNewBuildInItsOwnSession) {
@@ -171,12 +175,14 @@ TEST(SelfInstallKill, TheNormalNameIsAlwaysAWholeBuild) {
     write_file(running, new_build);
     auto start_install = [&] {
         write_file(target, old_build);
-        return std::make_unique<Child>(std::vector<std::string>{UPDATE_HELPER_PATH, "install", running, service_name()});
+        return std::make_unique<Child>(
+            std::vector<std::string>{UPDATE_HELPER_PATH, "install", running, service_name()});
     };
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(start_install()->wait_exit(60s), 0);
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     ASSERT_EQ(read_file(target), new_build);
 
     const unsigned seed = std::random_device{}();

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // Each test uses lock names of its own, so that clients and other tests never meet
 // them, and removes their files afterwards.
 class SingleInstanceTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         std::error_code ignored;
         for (const auto& lock : {name, other}) fs::remove(lock_file_path(lock), ignored);
@@ -106,8 +106,7 @@ TEST_F(SingleInstanceTest, AnUnopenableLockFileIsNotAlreadyRunning) {
         FAIL() << "a directory was taken as a lock file";
     } catch (const AlreadyRunning&) {
         FAIL() << "an open error was reported as another instance";
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     fs::remove(lock_file_path(name));
 }
 

@@ -26,7 +26,7 @@ std::string build_bytes(char fill, std::size_t size) {
 }
 
 class UpdaterTest : public ::testing::Test {
-protected:
+  protected:
     UpdaterTest() {
         write_file(exe, build_bytes('o', 150'000));
         fs::permissions(exe, fs::perms(0755), fs::perm_options::replace);
@@ -109,19 +109,44 @@ const std::string UPPER_SHA = [] {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdaterRefusal,
     ::testing::Values(
-        Refusal{"WrongDigest", {{"sha256", sha256_hex("another build")}}, Json::object(), "", MAX_DOWNLOAD_BYTES,
+        Refusal{"WrongDigest",
+                {{"sha256", sha256_hex("another build")}},
+                Json::object(),
+                "",
+                MAX_DOWNLOAD_BYTES,
                 "| WARNING | ostrel.client.update | download corrompido (sha256 mismatch) — descartado"},
-        Refusal{"UpperCaseDigest", {{"sha256", UPPER_SHA}}, Json::object(), "", MAX_DOWNLOAD_BYTES,
+        Refusal{"UpperCaseDigest",
+                {{"sha256", UPPER_SHA}},
+                Json::object(),
+                "",
+                MAX_DOWNLOAD_BYTES,
                 "download corrompido (sha256 mismatch) — descartado"},
-        Refusal{"LongerThanSize", {{"size", 199'999}}, Json::object(), "", MAX_DOWNLOAD_BYTES,
-                "| WARNING | ostrel.client.update | download maior que o esperado (199999 bytes no máximo) — descartado"},
-        Refusal{"LongerThanCapWithoutSize", {{"size", nullptr}}, Json::object(), "", 199'999,
+        Refusal{
+            "LongerThanSize",
+            {{"size", 199'999}},
+            Json::object(),
+            "",
+            MAX_DOWNLOAD_BYTES,
+            "| WARNING | ostrel.client.update | download maior que o esperado (199999 bytes no máximo) — descartado"},
+        Refusal{"LongerThanCapWithoutSize",
+                {{"size", nullptr}},
+                Json::object(),
+                "",
+                199'999,
                 "download maior que o esperado (199999 bytes no máximo) — descartado"},
-        Refusal{"NoDigest", {{"sha256", ""}}, Json::object(), "", MAX_DOWNLOAD_BYTES,
+        Refusal{"NoDigest",
+                {{"sha256", ""}},
+                Json::object(),
+                "",
+                MAX_DOWNLOAD_BYTES,
                 "| INFO    | ostrel.client.update | update/version sem sha256 — ignorando"},
         Refusal{"DescriptorRefused", Json::object(), Json::object(), "wrong-token", MAX_DOWNLOAD_BYTES,
                 "| INFO    | ostrel.client.update | update/version retornou 401 — sem atualização"},
-        Refusal{"DownloadRefused", Json::object(), {{"/api/update/download/exe", 401}}, "", MAX_DOWNLOAD_BYTES,
+        Refusal{"DownloadRefused",
+                Json::object(),
+                {{"/api/update/download/exe", 401}},
+                "",
+                MAX_DOWNLOAD_BYTES,
                 "| WARNING | ostrel.client.update | update/download/exe retornou 401"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -133,34 +158,44 @@ TEST_F(UpdaterTest, TheAnnouncedSizeAndTheCapAreInclusive) {
 
 TEST_F(UpdaterTest, PlainHttpToAnotherHostIsRefusedBeforeAnyRequest) {
     EXPECT_EQ(check_and_download("http://192.0.2.1:9", RelaySim::TOKEN, exe), "");
-    EXPECT_TRUE(log.has("| WARNING | ostrel.client.update | download de executável recusado: o relay não usa https "
-                        "nem é um endereço local"))
+    EXPECT_TRUE(
+        log.has("| WARNING | ostrel.client.update | download de executável recusado: o relay não usa https "
+                "nem é um endereço local"))
         << log.text();
     EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
 TEST_F(UpdaterTest, NetworkAndReplyFailuresAreLoggedAndGiveNothing) {
     EXPECT_EQ(check_and_download(ostrel::testing::unused_url(), RelaySim::TOKEN, exe), "");
-    EXPECT_TRUE(log.has("| WARNING | ostrel.client.update | checagem de atualização falhou (seguindo com a versão "
-                        "atual): "))
+    EXPECT_TRUE(
+        log.has("| WARNING | ostrel.client.update | checagem de atualização falhou (seguindo com a versão "
+                "atual): "))
         << log.text();
     sim.set_faults({{"not_json", {"/api/update/version"}}});
     EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "");
-    EXPECT_TRUE(log.has("| ERROR   | ostrel.client.update | checagem de atualização falhou (seguindo com a versão "
-                        "atual)\n"))
+    EXPECT_TRUE(
+        log.has("| ERROR   | ostrel.client.update | checagem de atualização falhou (seguindo com a versão "
+                "atual)\n"))
         << log.text();
     EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
 TEST(DownloadAllowed, HttpsAnywhereHttpOnlyToLoopback) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://relay.example.com", true},  {"https://10.0.0.1:8443/base", true},
-        {"http://127.0.0.1:8765", true},      {"http://127.200.3.4", true},
-        {"http://localhost:1", true},         {"http://[::1]:8765", true},
-        {"http://relay.example.com", false},  {"http://10.0.0.1", false},
-        {"http://128.0.0.1", false},          {"http://127.0.0.1.evil.example", false},
-        {"http://127.0.0.1@evil.example", false}, {"ftp://127.0.0.1", false},
-        {"relay.example.com", false},         {"", false},
+        {"https://relay.example.com", true},
+        {"https://10.0.0.1:8443/base", true},
+        {"http://127.0.0.1:8765", true},
+        {"http://127.200.3.4", true},
+        {"http://localhost:1", true},
+        {"http://[::1]:8765", true},
+        {"http://relay.example.com", false},
+        {"http://10.0.0.1", false},
+        {"http://128.0.0.1", false},
+        {"http://127.0.0.1.evil.example", false},
+        {"http://127.0.0.1@evil.example", false},
+        {"ftp://127.0.0.1", false},
+        {"relay.example.com", false},
+        {"", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(download_allowed(url), allowed) << url;
 }

@@ -22,27 +22,33 @@ TEST_P(ParseInstantTest, Reads) { EXPECT_EQ(parse_instant(GetParam().text), GetP
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseInstantTest,
-    ::testing::Values(
-        InstantCase{"2026-07-03T10:00:00Z", utc(2026, 7, 3, 10)}, InstantCase{"2026-07-03T10:00:00", utc(2026, 7, 3, 10)},
-        InstantCase{"2026-07-03T07:00:00-03:00", utc(2026, 7, 3, 10)},
-        InstantCase{"2026-07-03T12:30+0230", utc(2026, 7, 3, 10)}, InstantCase{"2026-07-03T13:00+03", utc(2026, 7, 3, 10)},
-        InstantCase{"2026-07-03 10:00", utc(2026, 7, 3, 10)}, InstantCase{"2026-07-03", utc(2026, 7, 3)},
-        InstantCase{"2026-07-03T10:00:00.5Z", utc(2026, 7, 3, 10, 0, 0, 500000)},
-        InstantCase{"2026-07-03T10:00:00,123456789+00:00", utc(2026, 7, 3, 10, 0, 0, 123456)},
-        InstantCase{"2026-07-03T00:30:00+01:00", utc(2026, 7, 2, 23, 30)},
-        InstantCase{"2024-02-29T23:59:59Z", utc(2024, 2, 29, 23, 59, 59)},
-        InstantCase{"2026-07-03\u00e910:00", utc(2026, 7, 3, 10)},
-        // Not times.
-        InstantCase{"", std::nullopt}, InstantCase{"amanhã", std::nullopt}, InstantCase{"2026-02-29", std::nullopt},
-        InstantCase{"2026-13-01", std::nullopt}, InstantCase{"0000-01-01", std::nullopt},
-        InstantCase{"2026-7-3", std::nullopt}, InstantCase{"2026-07-03T", std::nullopt},
-        InstantCase{"2026-07-03T24:00", std::nullopt}, InstantCase{"2026-07-03T10:60", std::nullopt},
-        InstantCase{"2026-07-03T10:00:60", std::nullopt}, InstantCase{"2026-07-03T10", std::nullopt},
-        InstantCase{"2026-07-03T10:00:00.Z", std::nullopt}, InstantCase{"2026-07-03T10:00Zz", std::nullopt},
-        InstantCase{"2026-07-03T10:00+24:00", std::nullopt}, InstantCase{"2026-07-03T10:00+03:", std::nullopt},
-        InstantCase{"2026-07-03T10:00 ", std::nullopt}, InstantCase{" 2026-07-03", std::nullopt},
-        InstantCase{"2026-07-03Z", std::nullopt}, InstantCase{"2026-07-03110:00", std::nullopt},
-        InstantCase{"2026-07-03\xff" "10:00", std::nullopt}, InstantCase{"1783072800", std::nullopt}));
+    ::testing::Values(InstantCase{"2026-07-03T10:00:00Z", utc(2026, 7, 3, 10)},
+                      InstantCase{"2026-07-03T10:00:00", utc(2026, 7, 3, 10)},
+                      InstantCase{"2026-07-03T07:00:00-03:00", utc(2026, 7, 3, 10)},
+                      InstantCase{"2026-07-03T12:30+0230", utc(2026, 7, 3, 10)},
+                      InstantCase{"2026-07-03T13:00+03", utc(2026, 7, 3, 10)},
+                      InstantCase{"2026-07-03 10:00", utc(2026, 7, 3, 10)}, InstantCase{"2026-07-03", utc(2026, 7, 3)},
+                      InstantCase{"2026-07-03T10:00:00.5Z", utc(2026, 7, 3, 10, 0, 0, 500000)},
+                      InstantCase{"2026-07-03T10:00:00,123456789+00:00", utc(2026, 7, 3, 10, 0, 0, 123456)},
+                      InstantCase{"2026-07-03T00:30:00+01:00", utc(2026, 7, 2, 23, 30)},
+                      InstantCase{"2024-02-29T23:59:59Z", utc(2024, 2, 29, 23, 59, 59)},
+                      InstantCase{"2026-07-03\u00e910:00", utc(2026, 7, 3, 10)},
+                      // Not times.
+                      InstantCase{"", std::nullopt}, InstantCase{"amanhã", std::nullopt},
+                      InstantCase{"2026-02-29", std::nullopt}, InstantCase{"2026-13-01", std::nullopt},
+                      InstantCase{"0000-01-01", std::nullopt}, InstantCase{"2026-7-3", std::nullopt},
+                      InstantCase{"2026-07-03T", std::nullopt}, InstantCase{"2026-07-03T24:00", std::nullopt},
+                      InstantCase{"2026-07-03T10:60", std::nullopt}, InstantCase{"2026-07-03T10:00:60", std::nullopt},
+                      InstantCase{"2026-07-03T10", std::nullopt}, InstantCase{"2026-07-03T10:00:00.Z", std::nullopt},
+                      InstantCase{"2026-07-03T10:00Zz", std::nullopt},
+                      InstantCase{"2026-07-03T10:00+24:00", std::nullopt},
+                      InstantCase{"2026-07-03T10:00+03:", std::nullopt}, InstantCase{"2026-07-03T10:00 ", std::nullopt},
+                      InstantCase{" 2026-07-03", std::nullopt}, InstantCase{"2026-07-03Z", std::nullopt},
+                      InstantCase{"2026-07-03110:00", std::nullopt},
+                      InstantCase{"2026-07-03\xff"
+                                  "10:00",
+                                  std::nullopt},
+                      InstantCase{"1783072800", std::nullopt}));
 
 TEST(ParseDateTest, OnlyRealCalendarDays) {
     EXPECT_EQ(parse_date("2026-07-04"), sys_days(2026y / July / 4));

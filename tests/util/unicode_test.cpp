@@ -11,8 +11,8 @@ using namespace std::string_literals;
 using Words = std::vector<std::string_view>;
 
 TEST(UnicodeTest, WhiteSpaceIsTheUnicodeProperty) {
-    for (char32_t cp : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00a0', U'\u1680', U'\u2003',
-                        U'\u2028', U'\u2029', U'\u202f', U'\u3000'}) {
+    for (char32_t cp : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00a0', U'\u1680', U'\u2003', U'\u2028',
+                        U'\u2029', U'\u202f', U'\u3000'}) {
         EXPECT_TRUE(is_space(cp)) << static_cast<unsigned>(cp);
     }
     for (char32_t cp : {U'a', U'\0', U'\u200b', U'\ufeff', U'\u001f', U'_'}) {
@@ -42,7 +42,10 @@ TEST(UnicodeTest, LowerCasesNonAscii) {
     EXPECT_EQ(to_lower("ÁGUA Dólar ÇÃO ΣΑΣ"), "água dólar ção σασ");
     EXPECT_EQ(to_lower("K"), "k");  // Kelvin sign
     // Invalid bytes pass through, so lowering is the same piecewise as whole.
-    EXPECT_EQ(to_lower("A\xff\xc3" "B"), "a\xff\xc3" "b");
+    EXPECT_EQ(to_lower("A\xff\xc3"
+                       "B"),
+              "a\xff\xc3"
+              "b");
     EXPECT_EQ(to_lower("\0A"s), "\0a"s);
 }
 
@@ -50,7 +53,10 @@ TEST(UnicodeTest, StripMarksDecomposesAndDropsNonSpacingMarks) {
     EXPECT_EQ(strip_marks("Dólar Petróleo Ação Ñ"), "Dolar Petroleo Acao N");
     EXPECT_EQ(strip_marks("o\u0301"), "o");
     EXPECT_EQ(strip_marks("ﬁ ²"), "ﬁ ²");  // compatibility forms stay
-    EXPECT_EQ(strip_marks("\xff" "é"), "\uFFFD" "e");
+    EXPECT_EQ(strip_marks("\xff"
+                          "é"),
+              "\uFFFD"
+              "e");
     EXPECT_EQ(make_valid("a\xc3"), "a\uFFFD");
 }
 

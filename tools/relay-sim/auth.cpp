@@ -12,8 +12,7 @@ constexpr const char* TOKEN_ACCOUNT = "mesa-demo";
 constexpr const char* MAGIC_ACCOUNT = "ana-trader";
 
 long now_s() {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count());
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count());
 }
 
 }  // namespace

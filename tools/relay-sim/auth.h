@@ -12,7 +12,7 @@
 namespace ostrel::sim {
 
 class Auth {
-public:
+  public:
     Auth(std::string token, std::string magic, long jwt_ttl_s);
 
     const std::string& token() const { return token_; }
@@ -31,7 +31,7 @@ public:
 
     Json me(const std::string& account) const;
 
-private:
+  private:
     std::string token_;
     std::string magic_;
     long jwt_ttl_s_;

@@ -35,9 +35,12 @@ struct ValueRange {
 // What "{valor}" stands for in each story, told by its assets.
 ValueRange value_range(const Story& story) {
     static const std::map<std::string, ValueRange> ranges = {
-        {"Dólar, Ibovespa", {4.8, 6.2, 2}},         {"Selic, DI1F27", {10.5, 15.0, 2}},
-        {"Petróleo Brent, PETR4, PRIO3", {68, 95, 2}}, {"Bitcoin, HASH11", {58, 125, 0}},
-        {"Dólar, S&P 500, Nasdaq", {3.9, 4.9, 2}},  {"IPCA, DI1F26, Selic", {3.5, 6.5, 2}},
+        {"Dólar, Ibovespa", {4.8, 6.2, 2}},
+        {"Selic, DI1F27", {10.5, 15.0, 2}},
+        {"Petróleo Brent, PETR4, PRIO3", {68, 95, 2}},
+        {"Bitcoin, HASH11", {58, 125, 0}},
+        {"Dólar, S&P 500, Nasdaq", {3.9, 4.9, 2}},
+        {"IPCA, DI1F26, Selic", {3.5, 6.5, 2}},
     };
     auto it = ranges.find(story.assets);
     return it != ranges.end() ? it->second : ValueRange{0.5, 12.0, 1};
@@ -45,9 +48,12 @@ ValueRange value_range(const Story& story) {
 
 std::string domain_of(const std::string& source) {
     static const std::map<std::string, std::string> domains = {
-        {"InfoMoney", "www.infomoney.com.br"},     {"Valor Econômico", "valor.globo.com"},
-        {"Reuters", "www.reuters.com"},            {"Bloomberg Línea", "www.bloomberglinea.com.br"},
-        {"Money Times", "www.moneytimes.com.br"},  {"Exame", "exame.com"},
+        {"InfoMoney", "www.infomoney.com.br"},
+        {"Valor Econômico", "valor.globo.com"},
+        {"Reuters", "www.reuters.com"},
+        {"Bloomberg Línea", "www.bloomberglinea.com.br"},
+        {"Money Times", "www.moneytimes.com.br"},
+        {"Exame", "exame.com"},
         {"CNN Brasil Business", "www.cnnbrasil.com.br"},
     };
     auto it = domains.find(source);
@@ -58,8 +64,10 @@ std::string slug(const std::string& headline) {
     std::string out;
     for (char c : fold(headline)) {
         bool alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alnum) out += c;
-        else if (!out.empty() && out.back() != '-') out += '-';
+        if (alnum)
+            out += c;
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
         if (out.size() >= 60) break;
     }
     while (!out.empty() && out.back() == '-') out.pop_back();
@@ -75,8 +83,8 @@ void put_variants(Json& item, const char* field, const std::string (&texts)[3]) 
 
 ContentGenerator::ContentGenerator(std::uint64_t seed) : rng_(seed), seed_(seed) {}
 
-std::string ContentGenerator::fill(const char* pattern, const Company& company, double pct, double value,
-                                   int decimals, int lang) {
+std::string ContentGenerator::fill(const char* pattern, const Company& company, double pct, double value, int decimals,
+                                   int lang) {
     std::string text = replace_all(pattern, "{nome}", company.name);
     text = replace_all(text, "{pct}", number(pct, 1, lang));
     return replace_all(text, "{valor}", number(value, decimals, lang));
@@ -145,8 +153,8 @@ Json feed_item(const Json& full) {
 Json taxonomy() {
     auto tag = [](const char* id, const char* pt, const char* en, const char* es, bool on, bool fin,
                   const char* parent) {
-        Json t{{"id", id}, {"label", pt}, {"label_en", en}, {"label_es", es}, {"default_on", on},
-               {"is_financial", fin}};
+        Json t{{"id", id},       {"label", pt},      {"label_en", en},
+               {"label_es", es}, {"default_on", on}, {"is_financial", fin}};
         if (parent != nullptr) t["parent"] = parent;
         return t;
     };
@@ -174,20 +182,19 @@ Json taxonomy() {
 Json notices(TimePoint now, TimePoint started) {
     using namespace std::chrono;
     return Json{
-        {"notices",
-         Json::array({
-             Json{{"id", "relatorio-semanal"},
-                  {"text", "Relatório semanal de estratégia: publicação hoje"},
-                  {"level", "info"},
-                  {"countdown", true},
-                  {"expires_at", iso_seconds(floor<minutes>(started) + hours(2))},
-                  {"link", "https://www.example.com/relatorios/estrategia-semanal"}},
-             Json{{"id", 2},
-                  {"text", "Manutenção programada do relay no domingo, 02:00–02:30 (horário de Brasília)"},
-                  {"level", "warning"},
-                  {"starts_at", iso_seconds(floor<minutes>(started) - hours(1))},
-                  {"expires_at", iso_seconds(floor<minutes>(started) + days(3))}},
-         })},
+        {"notices", Json::array({
+                        Json{{"id", "relatorio-semanal"},
+                             {"text", "Relatório semanal de estratégia: publicação hoje"},
+                             {"level", "info"},
+                             {"countdown", true},
+                             {"expires_at", iso_seconds(floor<minutes>(started) + hours(2))},
+                             {"link", "https://www.example.com/relatorios/estrategia-semanal"}},
+                        Json{{"id", 2},
+                             {"text", "Manutenção programada do relay no domingo, 02:00–02:30 (horário de Brasília)"},
+                             {"level", "warning"},
+                             {"starts_at", iso_seconds(floor<minutes>(started) - hours(1))},
+                             {"expires_at", iso_seconds(floor<minutes>(started) + days(3))}},
+                    })},
         {"now", iso_seconds(now)}};
 }
 

@@ -37,7 +37,7 @@ const std::vector<Company>& companies();
 const std::vector<const char*>& sources();
 
 class ContentGenerator {
-public:
+  public:
     explicit ContentGenerator(std::uint64_t seed);
 
     // A whole item (with `corpo` and its variants) published at `ts`.
@@ -45,7 +45,7 @@ public:
     // A quote for an item's first asset.
     Json quote(const Json& item, TimePoint ts);
 
-private:
+  private:
     std::string fill(const char* pattern, const Company& company, double pct, double value, int decimals, int lang);
     std::mutex mutex_;
     std::mt19937_64 rng_;

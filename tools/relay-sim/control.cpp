@@ -54,40 +54,43 @@ void install_control_routes(httplib::Server& server, Sim& sim) {
     server.Post("/_control/event", guarded([&sim](const auto& req) { return push_event(sim, body_of(req)); }));
     server.Get("/_control/faults", guarded([&sim](const auto&) { return to_json(sim.hub.faults()); }));
     server.Post("/_control/faults", guarded([&sim](const auto& req) {
-        Faults faults = sim.hub.faults();
-        apply_faults(faults, body_of(req));
-        sim.hub.set_faults(faults);
-        return to_json(faults);
-    }));
+                    Faults faults = sim.hub.faults();
+                    apply_faults(faults, body_of(req));
+                    sim.hub.set_faults(faults);
+                    return to_json(faults);
+                }));
     server.Delete("/_control/faults", guarded([&sim](const auto&) {
-        sim.hub.set_faults(Faults{});
-        return to_json(Faults{});
-    }));
+                      sim.hub.set_faults(Faults{});
+                      return to_json(Faults{});
+                  }));
     server.Get("/_control/requests", guarded([&sim](const auto&) {
-        Json reply = Json::object();
-        reply["requests"] = sim.hub.requests();
-        return reply;
-    }));
+                   Json reply = Json::object();
+                   reply["requests"] = sim.hub.requests();
+                   return reply;
+               }));
     server.Delete("/_control/requests", guarded([&sim](const auto&) {
-        sim.hub.clear_requests();
-        return Json{{"ok", true}};
-    }));
+                      sim.hub.clear_requests();
+                      return Json{{"ok", true}};
+                  }));
     server.Get("/_control/state", guarded([&sim](const auto&) {
-        return Json{{"subscribers", sim.hub.subscriber_count()}, {"history", sim.hub.history().size()},
-                    {"token", sim.auth.token()}, {"magic", sim.auth.magic()}, {"base_url", sim.base_url},
-                    {"keepalives", sim.keepalives_sent.load()}};
-    }));
+                   return Json{{"subscribers", sim.hub.subscriber_count()},
+                               {"history", sim.hub.history().size()},
+                               {"token", sim.auth.token()},
+                               {"magic", sim.auth.magic()},
+                               {"base_url", sim.base_url},
+                               {"keepalives", sim.keepalives_sent.load()}};
+               }));
     server.Post("/_control/jwt", guarded([&sim](const auto& req) {
-        return Json{{"jwt", sim.auth.issue_jwt(body_of(req).value("exp", 0L))}};
-    }));
+                    return Json{{"jwt", sim.auth.issue_jwt(body_of(req).value("exp", 0L))}};
+                }));
     server.Post("/_control/unbind", guarded([&sim](const auto&) {
-        sim.auth.unbind_all();
-        return Json{{"ok", true}};
-    }));
+                    sim.auth.unbind_all();
+                    return Json{{"ok", true}};
+                }));
     server.Post("/_control/close-streams", guarded([&sim](const auto&) {
-        sim.hub.close_streams();
-        return Json{{"ok", true}};
-    }));
+                    sim.hub.close_streams();
+                    return Json{{"ok", true}};
+                }));
 }
 
 void run_newsroom(Sim& sim) {

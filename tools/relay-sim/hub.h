@@ -20,15 +20,15 @@ namespace ostrel::sim {
 
 // Fault switches; each can be changed while the simulator runs.
 struct Faults {
-    std::map<std::string, int> status;  // route ("/api/claim", "/api/news/{hash}") → forced status
-    std::set<std::string> not_json;     // routes answering 200 with text that is not JSON
-    std::set<std::string> wrong_shape;  // routes answering 200 with JSON of the wrong shape
-    std::set<std::string> empty_reply;  // routes answering 200 with {}
-    int drop_after = 0;                 // stream: end normally after this many events (0: never)
-    bool silence = false;               // streams: not a byte more while set (new ones: headers only)
-    bool broken_json = false;           // stream: a broken data line before every event
-    int delay_ms = 0;                   // every request waits this long before its reply
-    bool me_401_with_device = false;    // /api/me refuses requests that carry X-Device-Id
+    std::map<std::string, int> status;        // route ("/api/claim", "/api/news/{hash}") → forced status
+    std::set<std::string> not_json;           // routes answering 200 with text that is not JSON
+    std::set<std::string> wrong_shape;        // routes answering 200 with JSON of the wrong shape
+    std::set<std::string> empty_reply;        // routes answering 200 with {}
+    int drop_after = 0;                       // stream: end normally after this many events (0: never)
+    bool silence = false;                     // streams: not a byte more while set (new ones: headers only)
+    bool broken_json = false;                 // stream: a broken data line before every event
+    int delay_ms = 0;                         // every request waits this long before its reply
+    bool me_401_with_device = false;          // /api/me refuses requests that carry X-Device-Id
     Json update_descriptor = Json::object();  // members replacing those of the update descriptor
 };
 
@@ -46,14 +46,14 @@ struct StreamEvent {
 };
 
 class Subscriber {
-public:
+  public:
     void push(StreamEvent event);
     // Waits for the next event; nullopt after `limit` or once closed.
     std::optional<StreamEvent> pop(std::chrono::milliseconds limit);
     void close();
     bool closed() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<StreamEvent> queue_;
@@ -61,7 +61,7 @@ private:
 };
 
 class Hub {
-public:
+  public:
     // A publication time later than every one before it.
     TimePoint next_ts();
 
@@ -71,8 +71,8 @@ public:
     void publish_news(const Json& item);
     void broadcast(const StreamEvent& event);
 
-    std::vector<Json> latest(size_t limit) const;          // newest first
-    std::vector<Json> since(TimePoint after) const;        // oldest first
+    std::vector<Json> latest(size_t limit) const;    // newest first
+    std::vector<Json> since(TimePoint after) const;  // oldest first
     std::optional<Json> find(const std::string& hash) const;
     std::vector<Json> history() const;
 
@@ -88,7 +88,7 @@ public:
     Faults faults() const;
     void set_faults(Faults faults);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Json> history_;
     std::set<std::shared_ptr<Subscriber>> subscribers_;

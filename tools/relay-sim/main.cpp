@@ -78,30 +78,54 @@ Options parse_args(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") {
             std::cout << USAGE;
             std::exit(0);
-        } else if (flag == "--port") o.port = static_cast<int>(number_arg(flag, value()));
-        else if (flag == "--host") o.host = value();
-        else if (flag == "--token") o.token = value();
-        else if (flag == "--magic") o.magic = value();
-        else if (flag == "--rate") o.rate = std::atof(value());
-        else if (flag == "--seed") o.seed = static_cast<std::uint64_t>(number_arg(flag, value()));
-        else if (flag == "--history") o.history = static_cast<int>(number_arg(flag, value()));
-        else if (flag == "--latest") o.latest = value();
-        else if (flag == "--update-file") o.update_file = value();
-        else if (flag == "--holiday-in") o.holiday_in = static_cast<int>(number_arg(flag, value()));
-        else if (flag == "--jwt-ttl") o.jwt_ttl_s = static_cast<long>(number_arg(flag, value()));
-        else if (flag == "--keepalive-ms") o.keepalive_ms = static_cast<int>(number_arg(flag, value()));
-        else if (flag == "--keepalive-text") o.keepalive_text = value();
-        else if (flag == "--quiet") o.quiet = true;
-        else if (flag == "--dump-stream") o.dump_stream = number_arg(flag, value());
-        else if (flag == "--fault-401-boot") o.faults.status["/api/news"] = 401;
-        else if (flag == "--fault-401-stream") o.faults.status["/api/stream"] = 401;
-        else if (flag == "--fault-409-claim") o.faults.status["/api/claim"] = 409;
-        else if (flag == "--fault-stream-5xx") o.faults.status["/api/stream"] = 503;
-        else if (flag == "--drop-after") o.faults.drop_after = static_cast<int>(number_arg(flag, value()));
-        else if (flag == "--silence") o.faults.silence = true;
-        else if (flag == "--broken-json") o.faults.broken_json = true;
-        else if (flag == "--slow") o.faults.delay_ms = static_cast<int>(number_arg(flag, value()));
-        else usage_error("unknown option " + flag);
+        } else if (flag == "--port")
+            o.port = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--host")
+            o.host = value();
+        else if (flag == "--token")
+            o.token = value();
+        else if (flag == "--magic")
+            o.magic = value();
+        else if (flag == "--rate")
+            o.rate = std::atof(value());
+        else if (flag == "--seed")
+            o.seed = static_cast<std::uint64_t>(number_arg(flag, value()));
+        else if (flag == "--history")
+            o.history = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--latest")
+            o.latest = value();
+        else if (flag == "--update-file")
+            o.update_file = value();
+        else if (flag == "--holiday-in")
+            o.holiday_in = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--jwt-ttl")
+            o.jwt_ttl_s = static_cast<long>(number_arg(flag, value()));
+        else if (flag == "--keepalive-ms")
+            o.keepalive_ms = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--keepalive-text")
+            o.keepalive_text = value();
+        else if (flag == "--quiet")
+            o.quiet = true;
+        else if (flag == "--dump-stream")
+            o.dump_stream = number_arg(flag, value());
+        else if (flag == "--fault-401-boot")
+            o.faults.status["/api/news"] = 401;
+        else if (flag == "--fault-401-stream")
+            o.faults.status["/api/stream"] = 401;
+        else if (flag == "--fault-409-claim")
+            o.faults.status["/api/claim"] = 409;
+        else if (flag == "--fault-stream-5xx")
+            o.faults.status["/api/stream"] = 503;
+        else if (flag == "--drop-after")
+            o.faults.drop_after = static_cast<int>(number_arg(flag, value()));
+        else if (flag == "--silence")
+            o.faults.silence = true;
+        else if (flag == "--broken-json")
+            o.faults.broken_json = true;
+        else if (flag == "--slow")
+            o.faults.delay_ms = static_cast<int>(number_arg(flag, value()));
+        else
+            usage_error("unknown option " + flag);
     }
     if (o.keepalive_ms < 10) usage_error("--keepalive-ms too small");
     return o;

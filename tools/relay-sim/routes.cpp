@@ -93,11 +93,20 @@ std::string html_escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -111,85 +120,87 @@ void page(httplib::Response& res, const std::string& title, const std::string& b
 
 void install_auth_routes(httplib::Server& server, Sim& sim) {
     server.Post("/auth/magic", with_faults(sim, "/auth/magic", [&sim](const auto& req, auto& res) {
-        auto jwt = sim.auth.exchange(field_text(json_body(req), "token"));
-        if (!jwt) return reply_error(res, 400, "token não é um magic link");
-        reply_json(res, 200, Json{{"jwt", *jwt}});
-    }));
+                    auto jwt = sim.auth.exchange(field_text(json_body(req), "token"));
+                    if (!jwt) return reply_error(res, 400, "token não é um magic link");
+                    reply_json(res, 200, Json{{"jwt", *jwt}});
+                }));
     server.Post("/api/claim", with_faults(sim, "/api/claim", [&sim](const auto& req, auto& res) {
-        auto account = require_account(sim, req, res);
-        if (!account) return;
-        std::string device = field_text(json_body(req), "device_id");
-        if (device.empty()) device = req.get_header_value("X-Device-Id");
-        if (device.empty()) return reply_error(res, 400, "device_id ausente");
-        if (sim.auth.claim(*account, device) == 409) {
-            return reply_error(res, 409, "credencial vinculada a outro dispositivo");
-        }
-        reply_json(res, 200, Json{{"ok", true}, {"device_id", device}});
-    }));
+                    auto account = require_account(sim, req, res);
+                    if (!account) return;
+                    std::string device = field_text(json_body(req), "device_id");
+                    if (device.empty()) device = req.get_header_value("X-Device-Id");
+                    if (device.empty()) return reply_error(res, 400, "device_id ausente");
+                    if (sim.auth.claim(*account, device) == 409) {
+                        return reply_error(res, 409, "credencial vinculada a outro dispositivo");
+                    }
+                    reply_json(res, 200, Json{{"ok", true}, {"device_id", device}});
+                }));
     server.Get("/api/me", with_faults(sim, "/api/me", [&sim](const auto& req, auto& res) {
-        if (sim.hub.faults().me_401_with_device && req.has_header("X-Device-Id")) {
-            return reply_error(res, 401, "dispositivo não reconhecido");
-        }
-        auto account = require_account(sim, req, res);
-        if (account) reply_json(res, 200, sim.auth.me(*account));
-    }));
+                   if (sim.hub.faults().me_401_with_device && req.has_header("X-Device-Id")) {
+                       return reply_error(res, 401, "dispositivo não reconhecido");
+                   }
+                   auto account = require_account(sim, req, res);
+                   if (account) reply_json(res, 200, sim.auth.me(*account));
+               }));
 }
 
 void install_news_routes(httplib::Server& server, Sim& sim) {
-    server.Get("/api/news", with_faults(sim, "/api/news", [&sim](const auto& req, auto& res) {
-        if (!require_account(sim, req, res)) return;
-        if (req.has_param("since")) {
-            auto since = parse_iso(req.get_param_value("since"));
-            if (!since) return reply_error(res, 400, "since inválido");
+    server.Get(
+        "/api/news", with_faults(sim, "/api/news", [&sim](const auto& req, auto& res) {
+            if (!require_account(sim, req, res)) return;
+            if (req.has_param("since")) {
+                auto since = parse_iso(req.get_param_value("since"));
+                if (!since) return reply_error(res, 400, "since inválido");
+                Json list = Json::array();
+                for (auto& item : sim.hub.since(*since)) list.push_back(std::move(item));
+                return reply_json(res, 200, list);
+            }
+            auto limit = parse_whole_number(req.has_param("limit") ? req.get_param_value("limit") : "50");
             Json list = Json::array();
-            for (auto& item : sim.hub.since(*since)) list.push_back(std::move(item));
-            return reply_json(res, 200, list);
-        }
-        auto limit = parse_whole_number(req.has_param("limit") ? req.get_param_value("limit") : "50");
-        Json list = Json::array();
-        for (auto& item : sim.hub.latest(static_cast<size_t>(std::clamp<long long>(limit.value_or(50), 0, 500)))) {
-            list.push_back(std::move(item));
-        }
-        reply_json(res, 200, list);
-    }));
+            for (auto& item : sim.hub.latest(static_cast<size_t>(std::clamp<long long>(limit.value_or(50), 0, 500)))) {
+                list.push_back(std::move(item));
+            }
+            reply_json(res, 200, list);
+        }));
     server.Get(R"(/api/news/(.+))", with_faults(sim, "/api/news/{hash}", [&sim](const auto& req, auto& res) {
-        if (!require_account(sim, req, res)) return;
-        auto item = sim.hub.find(req.matches[1]);
-        if (!item) return reply_error(res, 404, "notícia não encontrada");
-        reply_json(res, 200, *item);
-    }));
+                   if (!require_account(sim, req, res)) return;
+                   auto item = sim.hub.find(req.matches[1]);
+                   if (!item) return reply_error(res, 404, "notícia não encontrada");
+                   reply_json(res, 200, *item);
+               }));
     server.Post("/api/telemetry", with_faults(sim, "/api/telemetry", [&sim](const auto& req, auto& res) {
-        if (require_account(sim, req, res)) reply_json(res, 200, Json{{"ok", true}});
-    }));
+                    if (require_account(sim, req, res)) reply_json(res, 200, Json{{"ok", true}});
+                }));
     server.Get("/api/search", with_faults(sim, "/api/search", [&sim](const auto& req, auto& res) {
-        if (!require_account(sim, req, res)) return;
-        auto limit = parse_whole_number(req.has_param("limit") ? req.get_param_value("limit") : "200");
-        int capped = static_cast<int>(std::clamp<long long>(limit.value_or(200), 1, 1000));
-        reply_json(res, 200, search(sim.hub.history(), req.get_param_value("q"), capped, Clock::now()));
-    }));
+                   if (!require_account(sim, req, res)) return;
+                   auto limit = parse_whole_number(req.has_param("limit") ? req.get_param_value("limit") : "200");
+                   int capped = static_cast<int>(std::clamp<long long>(limit.value_or(200), 1, 1000));
+                   reply_json(res, 200, search(sim.hub.history(), req.get_param_value("q"), capped, Clock::now()));
+               }));
 }
 
 void install_public_routes(httplib::Server& server, Sim& sim) {
     server.Get("/api/version", with_faults(sim, "/api/version", [&sim](const auto&, auto& res) {
-        reply_json(res, 200, version_announcement(sim.options.latest, sim.base_url));
-    }));
+                   reply_json(res, 200, version_announcement(sim.options.latest, sim.base_url));
+               }));
     server.Get("/api/holidays", with_faults(sim, "/api/holidays", [&sim](const auto&, auto& res) {
-        reply_json(res, 200, holidays(Clock::now(), sim.options.holiday_in));
-    }));
-    server.Get("/api/tags", with_faults(sim, "/api/tags", [](const auto&, auto& res) {
-        reply_json(res, 200, taxonomy());
-    }));
+                   reply_json(res, 200, holidays(Clock::now(), sim.options.holiday_in));
+               }));
+    server.Get("/api/tags",
+               with_faults(sim, "/api/tags", [](const auto&, auto& res) { reply_json(res, 200, taxonomy()); }));
     server.Get("/api/update/version", with_faults(sim, "/api/update/version", [&sim](const auto& req, auto& res) {
-        if (!require_account(sim, req, res)) return;
-        Json descriptor{{"sha256", sim.update_sha}, {"version", sim.options.latest},
-                        {"size", sim.update_bytes.size()}};
-        const Json overrides = sim.hub.faults().update_descriptor;
-        for (const auto& [key, value] : overrides.items()) {
-            if (value.is_null()) descriptor.erase(key);
-            else descriptor[key] = value;
-        }
-        reply_json(res, 200, descriptor);
-    }));
+                   if (!require_account(sim, req, res)) return;
+                   Json descriptor{
+                       {"sha256", sim.update_sha}, {"version", sim.options.latest}, {"size", sim.update_bytes.size()}};
+                   const Json overrides = sim.hub.faults().update_descriptor;
+                   for (const auto& [key, value] : overrides.items()) {
+                       if (value.is_null())
+                           descriptor.erase(key);
+                       else
+                           descriptor[key] = value;
+                   }
+                   reply_json(res, 200, descriptor);
+               }));
     server.Get("/api/update/download/exe",
                with_faults(sim, "/api/update/download/exe", [&sim](const auto& req, auto& res) {
                    if (!require_account(sim, req, res)) return;

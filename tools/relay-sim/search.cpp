@@ -120,7 +120,8 @@ std::vector<Term> parse_terms(const std::string& q) {
             i = end == std::string::npos ? q.size() : end;
         }
         term.text = std::string(trim(term.text));
-        bool connective = !term.phrase && term.field.empty() && (term.text == "e" || term.text == "and" || term.text == "y");
+        bool connective =
+            !term.phrase && term.field.empty() && (term.text == "e" || term.text == "and" || term.text == "y");
         if (!term.text.empty() && !connective) terms.push_back(term);
     }
     return terms;

@@ -71,22 +71,22 @@ bool serve(Sim& sim, Connection& c, httplib::DataSink& sink) {
 
 void install_stream_route(httplib::Server& server, Sim& sim) {
     server.Get("/api/stream", with_faults(sim, "/api/stream", [&sim](const auto& req, auto& res) {
-        if (!require_account(sim, req, res)) return;
-        auto c = std::make_shared<Connection>();
-        c->subscriber = sim.hub.subscribe();
-        if (!sim.options.quiet) {
-            c->subscriber->push(StreamEvent{"notice", sim.notices_now().dump(), "", ""});
-            c->subscriber->push(
-                StreamEvent{"version", version_announcement(sim.options.latest, sim.base_url).dump(), "", ""});
-        }
-        res.set_header("Cache-Control", "no-cache");
-        res.set_chunked_content_provider(
-            "text/event-stream", [&sim, c](size_t, httplib::DataSink& sink) { return serve(sim, *c, sink); },
-            [&sim, c](bool) {
-                c->subscriber->close();
-                sim.hub.unsubscribe(c->subscriber);
-            });
-    }));
+                   if (!require_account(sim, req, res)) return;
+                   auto c = std::make_shared<Connection>();
+                   c->subscriber = sim.hub.subscribe();
+                   if (!sim.options.quiet) {
+                       c->subscriber->push(StreamEvent{"notice", sim.notices_now().dump(), "", ""});
+                       c->subscriber->push(StreamEvent{
+                           "version", version_announcement(sim.options.latest, sim.base_url).dump(), "", ""});
+                   }
+                   res.set_header("Cache-Control", "no-cache");
+                   res.set_chunked_content_provider(
+                       "text/event-stream", [&sim, c](size_t, httplib::DataSink& sink) { return serve(sim, *c, sink); },
+                       [&sim, c](bool) {
+                           c->subscriber->close();
+                           sim.hub.unsubscribe(c->subscriber);
+                       });
+               }));
 }
 
 }  // namespace ostrel::sim
