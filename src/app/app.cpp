@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <filesystem>
 
+#include "audio/audio.h"
 #include "banners/version.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
@@ -37,7 +38,7 @@ App::App(std::string config_path, Timing timing)
       journal_(std::make_unique<logger::Journal>(journal_options(conf_->path()))) {
     const auto conf = conf_->snapshot();
     const std::string configured = field_text(conf, "language");
-    i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured);
+    audio::set_language(i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured));
     selection_.filters = filters::sanitize(conf.value("filters", Json::array()));
     _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
@@ -45,6 +46,9 @@ App::App(std::string config_path, Timing timing)
     _build_ui();
     _set_window_icon();
     _apply_theme();
+    // Alerts and speech: alerts stay off or speech unavailable for the run when they cannot start.
+    audio::init(paths::bundle_dir() + "/sounds");
+    feed_.speech_available = audio::init_tts(conf);
     register_core_handlers();
     register_strip_handlers();
 
@@ -62,7 +66,8 @@ App::App(std::string config_path, Timing timing)
     ui::post_after(this, timing_.tags_first_ms, [this] { _check_tags_async(); });
 }
 
-App::~App() = default;
+// Speech about this window's feed ends with it; the mixer stays open until the process ends.
+App::~App() { audio::stop_speaking(); }
 
 int App::run() {
     window_->show();

@@ -117,6 +117,9 @@ class App : public QObject {
     void _insert_body(int n);
     void _collapse_article(int n);
     void _toggle_read(int n);
+    void _start_read(int n);
+    // Watches the reading that the entry `entry_id` (under n) started, every 400 ms.
+    void _watch_reading(int n, std::uint64_t entry_id);
     void _copy_share_link(const std::string& hash, const std::string& tag);
 
     // ---- search (feedview/search_app.cpp)
@@ -191,10 +194,9 @@ class App : public QObject {
     void recolor_own_tags();
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                       const std::string& summary);
-    void announce_news(const feed::NewsItem& item, const std::string& sentiment, int impact,
-                       const std::string& headline);
-    void announce_safely(const feed::NewsItem& item, const std::string& sentiment, int impact,
-                         const std::string& headline);
+    void announce_news(const feed::NewsItem& item, const std::string& headline);
+    bool keep_fetched(ArticleEntry& entry, const std::optional<std::string>& text, const std::string& tag,
+                      const char* idle_key);
     feed::Credentials credentials_or_config() const;
     void wire_search_bar();
 

@@ -1,6 +1,8 @@
 #include "audio/audio.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "audio/alerts.h"
 #include "audio/engine_choice.h"
@@ -13,26 +15,48 @@ namespace {
 
 // Both live until the process ends; neither is ever destroyed, so the speech worker
 // never meets a destroyed player.
+std::atomic<AlertPlayer*> alert_player{nullptr};
+std::atomic<SpeechPlayer*> speech_player{nullptr};
+
+// Before init, a player that never opened the mixer: it plays nothing.
 AlertPlayer& alerts() {
-    static auto* player = new AlertPlayer();
-    return *player;
+    if (auto* player = alert_player.load()) return *player;
+    static auto* idle = new AlertPlayer();
+    return *idle;
 }
 
-std::atomic<SpeechPlayer*> speech_player{nullptr};
+// Starts the speech worker on the engine `choose` gives, the first time only.
+bool start_speech(const std::function<std::shared_ptr<SpeechEngine>()>& choose) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        if (auto engine = choose()) speech_player = new SpeechPlayer(std::move(engine));
+    });
+    return tts_available();
+}
 
 }  // namespace
 
-void init(const std::string& sounds_dir) { alerts().init(sounds_dir); }
+void init(const std::string& sounds_dir, MonoClock clock) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        auto* player = new AlertPlayer(std::move(clock));
+        player->init(sounds_dir);
+        alert_player = player;
+    });
+}
 
 void play(std::string_view name, bool alarm_on) { alerts().play(name, alarm_on); }
 
 bool init_tts(const Json& conf) {
-    if (speech_player.load() != nullptr) return true;
-    EngineChoice choice = choose_engine(conf);
-    applog::get("ostrel.client")->info("{}", choice.line);
-    if (!choice.engine) return false;
-    speech_player = new SpeechPlayer(std::move(choice.engine));
-    return true;
+    return start_speech([&] {
+        EngineChoice choice = choose_engine(conf);
+        applog::get("ostrel.client")->info("{}", choice.line);
+        return std::move(choice.engine);
+    });
+}
+
+bool init_tts_on(std::shared_ptr<SpeechEngine> engine) {
+    return start_speech([&] { return std::move(engine); });
 }
 
 void speak(std::string_view text, bool voice_on) {

@@ -1,5 +1,5 @@
 // The actions at the end of a feed item: view or hide the full article inside the feed
-// (fetched on a worker), and share a public link to it.
+// (fetched on a worker), read it aloud or stop reading, and share a public link to it.
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -8,6 +8,7 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "app/worker.h"
+#include "audio/audio.h"
 #include "feedview/item_drawing.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
@@ -20,6 +21,7 @@ using ui::qs;
 namespace {
 
 constexpr int SHARE_RELABEL_MS = 2000;
+constexpr int READ_WATCH_MS = 400;
 
 // Puts the text on the clipboard; whether the clipboard now holds it.
 bool copy_to_clipboard(const QString& text) {
@@ -28,6 +30,14 @@ bool copy_to_clipboard(const QString& text) {
     clipboard->clear();
     clipboard->setText(text);
     return clipboard->text() == text;
+}
+
+// What reading an entry speaks: its article text, else its headline and summary joined
+// by ". ", whichever of the two is there.
+std::string reading_text(const ArticleEntry& entry) {
+    if (!entry.text.empty()) return entry.text;
+    if (entry.manchete.empty() || entry.resumo.empty()) return entry.manchete + entry.resumo;
+    return entry.manchete + ". " + entry.resumo;
 }
 
 }  // namespace
@@ -59,15 +69,20 @@ void App::_toggle_article(int n) {
     _fetch_article_async(n, [this, n](std::optional<std::string> text) {
         ArticleEntry& done = feed_.articles.at(n);
         done.view_loading = false;
-        done.loaded = text.has_value();
-        done.text = text.value_or("");
-        if (!text) {
-            _relabel_action(done.ver_tag, i18n::t("feed.see"));
-            _set_conn_status(i18n::t("status.article_load_fail"), "");
-            return;
-        }
-        _insert_body(n);
+        if (keep_fetched(done, text, done.ver_tag, "feed.see")) _insert_body(n);
     });
+}
+
+// Stores a fetch result in the entry; a failure relabels `tag` back to `idle_key` and is
+// reported. Whether a text (possibly empty) came.
+bool App::keep_fetched(ArticleEntry& entry, const std::optional<std::string>& text, const std::string& tag,
+                       const char* idle_key) {
+    entry.loaded = text.has_value();
+    entry.text = text.value_or("");
+    if (text) return true;
+    _relabel_action(tag, i18n::t(idle_key));
+    _set_conn_status(i18n::t("status.article_load_fail"), "");
+    return false;
 }
 
 void App::_fetch_article_async(int n, FetchDone then) {
@@ -122,9 +137,56 @@ void App::_collapse_article(int n) {
     _relabel_action(entry.ver_tag, i18n::t("feed.see"));
 }
 
-// Reading aloud arrives with speech playback; until then its action is never drawn
-// (`speech_available` is false) and nothing can call this.
-void App::_toggle_read(int /*n*/) {}
+void App::_toggle_read(int n) {
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
+    ArticleEntry& entry = it->second;
+    if (entry.reading) {
+        // Stops all speech, the headlines queued behind the article too.
+        audio::stop_speaking();
+        entry.reading = false;
+        _relabel_action(entry.ler_tag, i18n::t("feed.read"));
+        return;
+    }
+    if (entry.loaded) return _start_read(n);
+    // A second click while the text is on its way would read it twice: it waits.
+    if (entry.read_loading) return;
+    entry.read_loading = true;
+    _relabel_action(entry.ler_tag, i18n::t("feed.read_loading"));
+    _fetch_article_async(n, [this, n](std::optional<std::string> text) {
+        ArticleEntry& done = feed_.articles.at(n);
+        done.read_loading = false;
+        if (keep_fetched(done, text, done.ler_tag, "feed.read")) _start_read(n);
+    });
+}
+
+void App::_start_read(int n) {
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end()) return;
+    ArticleEntry& entry = it->second;
+    const std::string text = reading_text(entry);
+    if (text.empty()) {
+        _relabel_action(entry.ler_tag, i18n::t("feed.read"));
+        _set_conn_status(i18n::t("status.no_text_to_read"), "");
+        return;
+    }
+    audio::read_aloud(text);
+    entry.reading = true;
+    _relabel_action(entry.ler_tag, i18n::t("feed.stop"));
+    ui::post_after(this, READ_WATCH_MS, [this, n, id = entry.id] { _watch_reading(n, id); });
+}
+
+// Turns the stop label back into the read label once speech has ended by itself.
+void App::_watch_reading(int n, std::uint64_t entry_id) {
+    const auto it = feed_.articles.find(n);
+    if (it == feed_.articles.end() || it->second.id != entry_id || !it->second.reading) return;
+    if (audio::is_speaking()) {
+        ui::post_after(this, READ_WATCH_MS, [this, n, entry_id] { _watch_reading(n, entry_id); });
+        return;
+    }
+    it->second.reading = false;
+    _relabel_action(it->second.ler_tag, i18n::t("feed.read"));
+}
 
 void App::_copy_share_link(const std::string& hash, const std::string& tag) {
     std::string relay = field_text(conf_->snapshot(), "relay_host");

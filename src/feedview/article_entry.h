@@ -17,6 +17,7 @@ struct ArticleEntry {
     bool expanded = false;
     bool reading = false;
     bool view_loading = false;  // the view action's fetch is running: further clicks wait
+    bool read_loading = false;  // the same for the read action
     std::string ver_tag;
     std::string ler_tag;
     std::string body_tag;

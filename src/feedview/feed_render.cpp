@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "audio/audio.h"
 #include "feedview/feed_format.h"
 #include "feedview/item_drawing.h"
 #include "feedview/tagged_text.h"
@@ -102,7 +103,7 @@ void App::_insert_news(const feed::NewsItem& item, bool silent) {
     if (!silent) view.scroll_to_end();
     ++feed_.news_count;
     _update_count_label();
-    if (!silent) announce_safely(item, sentiment, impact, lines.headline);
+    if (!silent) announce_news(item, lines.headline);
 }
 
 // The item's article entry and its actions at the end of its last line.
@@ -135,22 +136,19 @@ void App::draw_actions(int n, const std::string& hash, const std::string& pfx, c
     _prune_articles();
 }
 
-// Alert sounds and headline speech plug in here once the audio subsystem exists; until
-// then a live item is announced by nothing.
-void App::announce_news(const feed::NewsItem& /*item*/, const std::string& /*sentiment*/, int /*impact*/,
-                        const std::string& /*headline*/) {}
-
-void App::announce_safely(const feed::NewsItem& item, const std::string& sentiment, int impact,
-                          const std::string& headline) {
+// The alert and speech step of a live item: hands its work to the audio threads and
+// returns at once. The item stays drawn whatever happens here.
+void App::announce_news(const feed::NewsItem& item, const std::string& headline) {
+    bool done = false;
     try {
-        announce_news(item, sentiment, impact, headline);
+        done = audio::announce(item, headline, true, _item_financial(item), {switches_.alarm, switches_.voice});
     } catch (...) {
-        // The item stays drawn; the failure is reported and the next item goes on.
         std::fprintf(stderr, "%s\n", applog::describe(std::current_exception()).c_str());
-        try {
-            _set_conn_status(i18n::t("status.audio_fail"), "");
-        } catch (...) {}
     }
+    if (done) return;
+    try {
+        _set_conn_status(i18n::t("status.audio_fail"), "");
+    } catch (...) {}
 }
 
 void App::_insert_quote(const feed::QuoteItem& item) {

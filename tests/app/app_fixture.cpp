@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "audio/audio.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
 
@@ -41,6 +42,10 @@ AppFixture::AppFixture(const std::string& config_json, AppTiming timing, std::de
     applog::setup_with(dir.file("ostrel.log"), false);
     for (auto& a : answers) dialogs.queue_answer(a);
     if (!config_json.empty()) write_file(dir.file("config.json"), config_json);
+    // Speech is off in App tests (the embedded engine would read every headline of a test
+    // that switches Voice on), unless the test process started it first on an engine of
+    // its own: the first start of the process decides.
+    audio::init_tts_on(nullptr);
     app = std::make_unique<App>(dir.file("config.json"), timing);
     app->root()->show();
 }
