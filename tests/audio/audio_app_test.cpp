@@ -101,7 +101,17 @@ class AudioAppTest : public QObject {
         QVERIFY(audio::init_tts_on(engine()));
     }
 
-    void init() { ostrel::i18n::set_language("pt"); }
+    void init() {
+        ostrel::i18n::set_language("pt");
+        audio::set_language("pt");
+    }
+
+    void theSpeechVoiceFollowsTheInterfaceLanguage() {
+        AppFixture f(R"({"language": "es"})");
+        QCOMPARE(audio::active_voice(), std::string("es-MX-DaliaNeural"));
+        f.app->_on_lang_change("en");
+        QCOMPARE(audio::active_voice(), std::string("en-US-JennyNeural"));
+    }
 
     void voiceGatesSpokenHeadlinesButNotReadingAloud() {
         SimApp s;
