@@ -128,6 +128,14 @@ class AudioAppTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(rendered("Manchete falada"), 20000);
     }
 
+    void anItemWithoutArticleTextReadsItsHeadlineAndSummary() {
+        SimApp s;
+        s.publish(news("h1", "Sem corpo", {{"resumo", "Só o resumo"}, {"corpo", ""}}));
+        click_tag(s.feed(), q("ler_0"));
+        QTRY_VERIFY_WITH_TIMEOUT(rendered("Só o resumo"), 20000);
+        QVERIFY(rendered("Sem corpo."));  // joined by ". ", then read one sentence at a time
+    }
+
     void alarmGatesTheAlertAndReplayedItemsStaySilent() {
         AppFixture f;
         App& app = *f.app;
