@@ -3,17 +3,21 @@
 #   docs/screenshot-light.png   the feed full of news, light theme, an article expanded
 #   docs/screenshot-dark.png    the same in the dark theme
 #   docs/screenshot-search.png  the search results window open over the feed
+#   docs/screenshot-marker.png  an article being read while news arrives: the feed stays
+#                               put and the marker counts the new items
 # Needs xvfb-run, xdotool, ImageMagick (import, convert) and curl.
-# BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output.
+# BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output;
+# SHOTS (default "feed search marker") picks the pictures to take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 out=${SHOTS_DIR:-docs}
+shots=" ${SHOTS:-feed search marker} "
 
 if [ -z "${OSTREL_SHOTS_UNDER_XVFB:-}" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
   cmake --build "$build" -j2 --target OstrelMonitor ostrel-relay-sim
-  export OSTREL_SHOTS_UNDER_XVFB=1 BUILD_DIR="$build" SHOTS_DIR="$out"
+  export OSTREL_SHOTS_UNDER_XVFB=1 BUILD_DIR="$build" SHOTS_DIR="$out" SHOTS="$shots"
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
@@ -67,6 +71,18 @@ publish_article() {
 }}
 JSON
 }
+
+# publish_filler N: a live item numbered N; publish_quote: a quote line.
+publish_filler() {
+  curl -fsS -X POST "$url/_control/event" -H 'Content-Type: application/json' \
+    -d "{\"event\": \"news\", \"data\": {\"hash\": \"shot-filler-$1\", \"sentimento\": \"neutro\", \"impacto\": 40, \"manchete\": \"Mercado acompanha agenda do dia ($1)\"}}" >/dev/null
+}
+publish_quote() {
+  curl -fsS -X POST "$url/_control/event" -H 'Content-Type: application/json' \
+    -d '{"event": "quote", "data": {"cotacao_t0": "5.0120", "cotacao_t5": "5.0135"}}' >/dev/null
+}
+
+wants() { [[ $shots == *" $1 "* ]]; }
 
 # The window's id once it is mapped.
 window_id() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
@@ -151,10 +167,34 @@ stop_client() {
   done
 }
 
-shoot_feed light 1565c0
-stop_client
-shoot_feed dark 64b5f6
-stop_client
+if wants feed; then
+  shoot_feed light 1565c0
+  stop_client
+  shoot_feed dark 64b5f6
+  stop_client
+fi
+
+# An article open at the end of the feed, then ten items and a quote arrive: the article
+# stays where it was and the marker in the corner counts them.
+if wants marker; then
+  run_client light
+  win=$(window_id Ostrel)
+  sleep 3
+  publish_article shot-article-marker
+  sleep 1.5
+  click_view_action "$win" 1565c0
+  sleep 2
+  for i in 1 2 3 4 5 6 7 8 9 10; do publish_filler "$i"; done
+  publish_quote
+  sleep 1.5
+  import -window "$win" "$out/screenshot-marker.png"
+  stop_client
+fi
+
+if ! wants search; then
+  echo "screenshots written to $out/"
+  exit 0
+fi
 
 # The search results window over a fresh light window.
 run_client light

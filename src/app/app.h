@@ -19,6 +19,7 @@
 #include "app/widgets.h"
 #include "feedview/feed_state.h"
 #include "feedview/search_window.h"
+#include "feedview/text_tags.h"
 #include "relay/credentials.h"
 #include "relay/records.h"
 #include "relay/stream.h"
@@ -192,6 +193,7 @@ class App : public QObject {
     void save_switch(const char* key, bool value);
     void sign_in_at_start();
     void recolor_own_tags();
+    bool article_in(feedview::TextRange range) const;
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                       const std::string& summary);
     void announce_news(const feed::NewsItem& item, const std::string& headline);

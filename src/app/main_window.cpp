@@ -9,13 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/app.h"
+#include "app/focus_ring.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/version.h"
 #include "feedview/item_drawing.h"
+#include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
@@ -59,9 +62,41 @@ MainWindow::MainWindow(const std::string& theme, long long impact_min, const ban
     }
     feed_layout->addWidget(feed);
     main->addWidget(feed_frame, 1);
+    reader = new feedview::ReaderPlace(*feed);
 
     build_status_bar();
     main->addWidget(statusbar);
+    wire_keyboard();
+    set_tooltips();
+}
+
+QList<QWidget*> MainWindow::tab_order() const {
+    return {impact_entry, btn_alarm,         btn_voice,          btn_topics, btn_filters,   opt_lang,    btn_theme,
+            btn_clear,    search_bar->entry, search_bar->button, feed,       lbl_log_excel, lbl_log_text};
+}
+
+// Tab goes through the header, the search bar, the feed and the status bar as they are
+// laid out; Ctrl+F goes to the search entry. Clicks on the buttons leave the focus where
+// it was.
+void MainWindow::wire_keyboard() {
+    const QList<QWidget*> order = tab_order();
+    for (QWidget* w : order) {
+        if (w != impact_entry && w != search_bar->entry && w != feed) w->setFocusPolicy(Qt::TabFocus);
+    }
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    focus_ring = new ui::FocusRing(this);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_bar->entry->setFocus(Qt::ShortcutFocusReason);
+        search_bar->entry->selectAll();
+    });
+}
+
+void MainWindow::set_tooltips() {
+    btn_theme->setToolTip(qs(i18n::t("bar.theme_tip")));
+    btn_theme->setAccessibleName(btn_theme->toolTip());
+    lbl_log_text->setToolTip(qs(i18n::t("stat.log_tip")));
+    lbl_log_excel->setToolTip(qs(i18n::t("stat.xlsx_tip")));
 }
 
 void MainWindow::build_header(long long impact_min) {
@@ -97,7 +132,6 @@ void MainWindow::build_header(long long impact_min) {
     opt_lang = new QComboBox(controls);
     opt_lang->setFont(f10);
     opt_lang->setFrame(false);
-    opt_lang->setFocusPolicy(Qt::NoFocus);
     for (auto code : i18n::LANGS) opt_lang->addItem(qs(i18n::lang_display(code)), qs(std::string(code)));
     opt_lang->setCurrentIndex(opt_lang->findData(qs(i18n::get_lang())));
     bar->addWidget(opt_lang);
@@ -150,6 +184,8 @@ void MainWindow::apply_colors(const themes::Palette& c) {
         ui::set_colors(l, c.fg_dim, c.status_bg);
     }
     search_bar->apply_colors(c);
+    reader->apply_colors(c);
+    focus_ring->set_color(QColor(qs(c.link_fg)));
 }
 
 void MainWindow::relabel() {
@@ -160,6 +196,8 @@ void MainWindow::relabel() {
     btn_clear->setText(qs(i18n::t("bar.clear")));
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
     search_bar->relabel();
+    reader->relabel();
+    set_tooltips();
 }
 
 void MainWindow::show_theme(const std::string& theme) {
@@ -189,6 +227,7 @@ void App::_build_ui() {
     ui::on_click(w.btn_clear, [this] { _clear_feed(); });
     w.lbl_log_excel->set_on_click([this] { _toggle_log_excel(); });
     w.lbl_log_text->set_on_click([this] { _toggle_log_text(); });
+    w.reader->set_reading([this](feedview::TextRange shown) { return article_in(shown); });
     wire_search_bar();
     switches_ = Switches::from_config(conf);
 }

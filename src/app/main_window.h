@@ -16,13 +16,15 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace ostrel::feedview {
+class ReaderPlace;
 class SearchBar;
 class TaggedTextView;
 }  // namespace ostrel::feedview
 
 namespace ostrel::ui {
 class ClickLabel;
-}
+class FocusRing;
+}  // namespace ostrel::ui
 
 namespace ostrel {
 
@@ -60,6 +62,7 @@ class MainWindow : public QWidget {
     feedview::SearchBar* search_bar = nullptr;
     QFrame* feed_frame = nullptr;
     feedview::TaggedTextView* feed = nullptr;
+    feedview::ReaderPlace* reader = nullptr;  // the feed's place and its marker of new items
     QFrame* statusbar = nullptr;
     QLabel* lbl_token_info = nullptr;
     QLabel* lbl_clock = nullptr;
@@ -67,10 +70,16 @@ class MainWindow : public QWidget {
     QLabel* lbl_count = nullptr;
     ui::ClickLabel* lbl_log_text = nullptr;
     ui::ClickLabel* lbl_log_excel = nullptr;
+    ui::FocusRing* focus_ring = nullptr;
+
+    // The controls that Tab visits, in the order it visits them.
+    QList<QWidget*> tab_order() const;
 
   private:
     void build_header(long long impact_min);
     void build_status_bar();
+    void wire_keyboard();
+    void set_tooltips();
 };
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 // The event pump: drains the queue every 200 ms on the UI thread and routes each
 // event; the news path (de-duplication, threshold, gates, journal); status rendering.
 #include <chrono>
+#include <utility>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
@@ -57,7 +59,8 @@ void App::register_core_handlers() {
         journal_->log_quote(e.data);
     });
     on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { _on_token_expired(); });
-    on_event(BOOT_DONE, [this](const feed::FeedEvent&) { window_->feed->scroll_to_end(); });
+    on_event(BOOT_DONE,
+             [this](const feed::FeedEvent&) { window_->reader->arrived(std::exchange(feed_.boot_drawn, 0)); });
 }
 
 int App::impact_threshold() const {
@@ -73,6 +76,7 @@ void App::news_path(const feed::FeedEvent& event) {
     if (_topic_allows(item) && feed::impact_of(item) >= impact_threshold() &&
         filters::matches(item, selection_.filters)) {
         _insert_news(item, silent);
+        if (silent) ++feed_.boot_drawn;
     }
     journal_->log_news(item);
 }

@@ -46,8 +46,14 @@ void App::_toggle_voice() {
 }
 
 void App::_update_voice_btn() {
-    ui::set_colors(window_->btn_voice, theme_.colors->fg,
-                   switches_.voice ? theme_.colors->pos_bg : theme_.colors->btn_bg, theme_.colors->btn_active);
+    const themes::Palette& c = *theme_.colors;
+    QPushButton* button = window_->btn_voice;
+    ui::set_colors(button, c.fg, switches_.voice ? c.pos_bg : c.btn_bg, c.btn_active);
+    // The light palette's "on" and "off" backgrounds are nearly alike: a bar under the
+    // text tells them apart (an empty bar keeps the button's size).
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
+                              .arg(switches_.voice ? qs(c.pos_fg) : QStringLiteral("transparent")));
 }
 
 void App::_toggle_theme() {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "app/ui_thread.h"
@@ -37,6 +38,15 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
         guard(on_click_);
     }
     QLabel::mouseReleaseEvent(event);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && on_click_) {
+        guard(on_click_);
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, const std::string& active_bg) {

@@ -20,7 +20,8 @@ void install_font_fallbacks();
 QString qs(const std::string& text);
 std::string ss(const QString& text);
 
-// A label that calls `on_click` when clicked with the left button, with a hand cursor.
+// A label that calls `on_click` when clicked with the left button, with a hand cursor,
+// or with Space or Enter while it has the focus.
 class ClickLabel : public QLabel {
   public:
     explicit ClickLabel(QWidget* parent = nullptr);
@@ -28,6 +29,7 @@ class ClickLabel : public QLabel {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::function<void()> on_click_;

@@ -120,7 +120,7 @@ void App::_insert_body(int n) {
     entry.expanded = true;
     _relabel_action(entry.ver_tag, i18n::t("feed.hide"));
     const auto body = view.tag_ranges(qs(entry.body_tag));
-    if (!body.empty()) view.scroll_to(body.front().start);
+    if (!body.empty()) view.scroll_to(body.front().start + 1);  // the text's first line, under the break
 }
 
 void App::_collapse_article(int n) {

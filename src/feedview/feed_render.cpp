@@ -11,6 +11,7 @@
 #include "audio/audio.h"
 #include "feedview/feed_format.h"
 #include "feedview/item_drawing.h"
+#include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
 #include "feedview/tickers.h"
 #include "i18n/i18n.h"
@@ -100,7 +101,7 @@ void App::_insert_news(const feed::NewsItem& item, bool silent) {
         edit.append(u"\n");
     }
     _trim_feed();
-    if (!silent) view.scroll_to_end();
+    if (!silent) window_->reader->arrived();
     ++feed_.news_count;
     _update_count_label();
     if (!silent) announce_news(item, lines.headline);
@@ -160,7 +161,18 @@ void App::_insert_quote(const feed::QuoteItem& item) {
         edit.append(qs(line), {QUOTE_TAG});
     }
     _trim_feed();
-    window_->feed->scroll_to_end();
+    window_->reader->arrived();
+}
+
+// Whether the text of an open article is within the range.
+bool App::article_in(feedview::TextRange range) const {
+    for (const auto& [n, entry] : feed_.articles) {
+        if (!entry.expanded) continue;
+        for (const auto& body : window_->feed->tag_ranges(qs(entry.body_tag))) {
+            if (body.start <= range.end && range.start < body.end) return true;
+        }
+    }
+    return false;
 }
 
 void App::_trim_feed() {
@@ -182,6 +194,7 @@ void App::_clear_feed() {
     feed_.forget_drawn();
     feed_.feed_items.clear();
     _update_count_label();
+    window_->reader->go_to_end();
 }
 
 void App::_rebuild_feed() {
@@ -197,6 +210,7 @@ void App::_rebuild_feed() {
         }
     }
     _update_count_label();
+    window_->reader->forget_arrivals();
 }
 
 }  // namespace ostrel

@@ -30,6 +30,7 @@ struct FeedState {
     // The read-aloud action is drawn only when speech playback is available.
     bool speech_available = false;
     int fetches_in_flight = 0;
+    int boot_drawn = 0;               // boot items drawn since the last end of a boot load
     iso_time::OffsetFn local_offset;  // empty: the machine's time zone
 
     // Whether the hash is new (an empty one always is); remembers it, forgetting the

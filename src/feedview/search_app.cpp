@@ -1,6 +1,7 @@
 // Searching the relay's history: the search bar's help, the request on a worker, and
 // the results window, reused while it stays open.
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +64,10 @@ void App::wire_search_bar() {
     new EventHook(bar.entry, [this](QEvent* event) {
         if (event->type() == QEvent::FocusIn) _show_search_help(true);
         if (event->type() == QEvent::FocusOut) _show_search_help(false);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            window_->feed->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         return false;
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/ui_thread.h"
@@ -38,6 +39,9 @@ SearchWindow::SearchWindow(QWidget* parent, const themes::Palette& c, std::funct
 
     configure_item_family(*results_, QString(), color_of(c.fg_dim), color_of(c.fg), std::nullopt);
     configure_small_tag(*results_, LINK_TAG, link_fg_, true);
+    // Escape closes the window as the window manager's close does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void SearchWindow::set_summary(const std::string& text) { summary_->setText(ui::qs(text)); }

@@ -5,6 +5,7 @@
 #include "feedview/text_surface.h"
 #include <QEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
@@ -80,6 +81,9 @@ TaggedTextView::TaggedTextView(QWidget* parent)
     formats_->key_for(TagStyle{});
     surface_->installEventFilter(this);
     surface_->viewport()->installEventFilter(this);
+    connect(surface_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (pointer_in_ && !keeping_place_) moved_under_pointer_ = true;
+    });
 }
 
 TaggedTextView::~TaggedTextView() { blocks_->close(); }
@@ -219,6 +223,7 @@ int TaggedTextView::trim_lines(int max_lines) {
     const QTextBlock kept = doc_->findBlockByNumber(excess);
     const int cut = kept.position();
     const int top = surface_->top_line() - kept.firstLineNumber();
+    keeping_place_ = true;
     // Whole lines go, so the kept first line keeps its own look.
     cursor_.beginEditBlock();
     cursor_.setPosition(0);
@@ -228,6 +233,7 @@ int TaggedTextView::trim_lines(int max_lines) {
     cursor_.endEditBlock();
     table_->collect();
     surface_->set_top_line(top);
+    keeping_place_ = false;
     return excess;
 }
 
@@ -256,6 +262,19 @@ bool TaggedTextView::is_shown(int pos) const {
     sync_layout();
     return surface_->line_shown(std::clamp(pos, 0, length()));
 }
+
+bool TaggedTextView::at_end() const {
+    sync_layout();
+    const QScrollBar* bar = surface_->verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+TextRange TaggedTextView::shown_range() const {
+    sync_layout();
+    return surface_->shown_range();
+}
+
+QScrollBar* TaggedTextView::scroll_bar() const { return surface_->verticalScrollBar(); }
 
 QRect TaggedTextView::character_rect(int pos) const {
     sync_layout();
@@ -435,9 +454,17 @@ std::optional<TaggedTextView::Hit> TaggedTextView::bound_hit(int pos) const {
     return Hit{best->name, table_->range_around(pos, best_id), static_cast<bool>(best->click)};
 }
 
-void TaggedTextView::pointer_moved(int pos) { set_hover(bound_hit(pos)); }
+void TaggedTextView::pointer_moved(int pos) {
+    pointer_in_ = true;
+    moved_under_pointer_ = false;
+    set_hover(bound_hit(pos));
+}
 
-void TaggedTextView::pointer_left() { set_hover(std::nullopt); }
+void TaggedTextView::pointer_left() {
+    pointer_in_ = false;
+    moved_under_pointer_ = false;
+    set_hover(std::nullopt);
+}
 
 void TaggedTextView::set_hover(std::optional<Hit> hit) {
     if (same_hit(hover_, hit)) {
@@ -464,6 +491,12 @@ void TaggedTextView::set_hover(std::optional<Hit> hit) {
 }
 
 void TaggedTextView::pointer_pressed(int pos) {
+    if (std::exchange(moved_under_pointer_, false)) {
+        // The user aimed at what was there before the text moved.
+        pressed_.reset();
+        set_hover(bound_hit(pos));
+        return;
+    }
     pressed_ = bound_hit(pos);
     if (pressed_ && !pressed_->clickable) {
         pressed_.reset();

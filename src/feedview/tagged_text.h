@@ -31,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+class QScrollBar;
 class QTextDocument;
 
 namespace ostrel::feedview {
@@ -94,6 +95,14 @@ class TaggedTextView : public QWidget {
     void scroll_to_end();
     // Scrolls as little as needed to show the character at pos.
     void scroll_to(int pos);
+    // Whether the end of the text is on screen (the view is scrolled to its end).
+    bool at_end() const;
+    // The text on screen, whole lines or not.
+    TextRange shown_range() const;
+    // The vertical scroll bar: its actions are the user's own scrolling.
+    QScrollBar* scroll_bar() const;
+    // Whether the pointer rests on a clickable range (the hand is shown).
+    bool pointer_on_action() const { return hover_ && hover_->clickable; }
     // Whether the line holding pos is entirely on screen.
     bool is_shown(int pos) const;
     // Viewport rectangle of the character at pos (empty when it has none).
@@ -145,6 +154,11 @@ class TaggedTextView : public QWidget {
     int edit_depth_ = 0;
     std::optional<Hit> hover_;
     std::optional<Hit> pressed_;
+    // A click only counts on text that stayed under the pointer: once the text scrolls
+    // under a pointer at rest, the next press only shows what is there now.
+    bool pointer_in_ = false;
+    bool moved_under_pointer_ = false;
+    bool keeping_place_ = false;  // a trim keeps the text on screen where it was
 };
 
 // An open edit of the view (see TaggedTextView::edit). Positions are those of the text

@@ -38,6 +38,7 @@ TextSurface::TextSurface(TaggedTextView& owner) : QPlainTextEdit(&owner), owner_
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WordWrap);
+    setTabChangesFocus(true);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::ArrowCursor);
 }
@@ -139,6 +140,13 @@ void TextSurface::show_line(int pos) {
         room -= height;
     }
     set_top_line(block.firstLineNumber() + index);
+}
+
+TextRange TextSurface::shown_range() const {
+    const int first = cursorForPosition(QPoint(0, 0)).position();
+    const QRect area = viewport()->rect();
+    const int last = cursorForPosition(area.bottomRight()).position();
+    return TextRange{first, std::max(first, last)};
 }
 
 void TextSurface::scroll_to_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }

@@ -4,6 +4,8 @@
 // pointer events to its owner.
 #include <QPlainTextEdit>
 
+#include "feedview/text_tags.h"
+
 namespace ostrel::feedview {
 class TaggedTextView;
 }
@@ -20,6 +22,8 @@ class TextSurface : public QPlainTextEdit {
     bool line_shown(int pos) const;
     void show_line(int pos);
     void scroll_to_end();
+    // From the first character on screen to the last one.
+    TextRange shown_range() const;
     // Visual line at the top of the view, as counted by the vertical scroll bar.
     int top_line() const;
     void set_top_line(int line);

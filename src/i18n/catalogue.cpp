@@ -1,4 +1,4 @@
-// The message catalogue: 107 keys, the same set in Portuguese, English and Spanish.
+// The message catalogue: 113 keys, the same set in Portuguese, English and Spanish.
 #include "i18n/catalogue.h"
 
 namespace ostrel::i18n {
@@ -18,6 +18,7 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"bar.voice_lbl", {"🗣 Voz", "🗣 Voice", "🗣 Voz"}},
         {"bar.clear", {"Limpar", "Clear", "Limpiar"}},
         {"bar.search_btn", {"🔍 Buscar", "🔍 Search", "🔍 Buscar"}},
+        {"bar.theme_tip", {"Alternar tema claro/escuro", "Switch light/dark theme", "Alternar tema claro/oscuro"}},
         {"status.disconnected", {"● desconectado", "● disconnected", "● desconectado"}},
         {"status.connected", {"● conectado", "● connected", "● conectado"}},
         {"status.connecting", {"conectando…", "connecting…", "conectando…"}},
@@ -49,6 +50,10 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"feed.link_copied", {"✓ Link copiado", "✓ Link copied", "✓ Enlace copiado"}},
         {"feed.copy_fail", {"⚠ falha ao copiar", "⚠ failed to copy", "⚠ error al copiar"}},
         {"feed.count", {"{n} notícias", "{n} news", "{n} noticias"}},
+        {"feed.new_one", {"↓ 1 nova", "↓ 1 new", "↓ 1 nueva"}},
+        {"feed.new_n", {"↓ {n} novas", "↓ {n} new", "↓ {n} nuevas"}},
+        {"feed.new_tip",
+         {"Ir para as notícias mais recentes", "Go to the latest news", "Ir a las noticias más recientes"}},
         {"feed.no_full_text",
          {"(sem texto completo para esta notícia)", "(no full text for this news)",
           "(sin texto completo para esta noticia)"}},
@@ -62,6 +67,14 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"stat.log_off", {"Log ✗", "Log ✗", "Log ✗"}},
         {"stat.xlsx_on", {"xlsx ✓", "xlsx ✓", "xlsx ✓"}},
         {"stat.xlsx_off", {"xlsx ✗", "xlsx ✗", "xlsx ✗"}},
+        {"stat.log_tip",
+         {"Registro das notícias em News.log (clique para ligar ou desligar)",
+          "Record the news in News.log (click to switch on or off)",
+          "Registro de las noticias en News.log (clic para activar o desactivar)"}},
+        {"stat.xlsx_tip",
+         {"Registro das notícias na planilha News.xlsx (clique para ligar ou desligar)",
+          "Record the news in the News.xlsx workbook (click to switch on or off)",
+          "Registro de las noticias en la hoja News.xlsx (clic para activar o desactivar)"}},
         {"dlg.token_title", {"Ostrel", "Ostrel", "Ostrel"}},
         {"dlg.token_prompt",
          {"Insira seu token ou o link mágico completo\n(enviado pelo administrador):",

@@ -1,5 +1,6 @@
 // The main window: switches saved as they change, the impact entry, themes, the
 // language menu and the clock's re-arm rule, on a real offscreen window.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +9,14 @@
 #include <QTextEdit>
 
 #include "app_fixture.h"
+#include "app/focus_ring.h"
 #include "app/widgets.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
 #include "banners/version.h"
 #include "feedview/search_bar.h"
+#include "feedview/search_window.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
@@ -27,6 +30,22 @@ namespace {
 
 QString fg_of(QWidget* w) { return w->property("ostrel_fg").toString(); }
 QString bg_of(QWidget* w) { return w->property("ostrel_bg").toString(); }
+
+QColor color_at(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); }
+
+// The focus widget after each Tab from the impact entry, once around the chain.
+QList<QWidget*> tab_walk(App& app, int steps) {
+    QList<QWidget*> seen;
+    app.widgets().impact_entry->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    return seen;
+}
+
+// An App whose searches go to a closed port on this machine.
+const char* const NO_RELAY = R"({"relay_host": "http://127.0.0.1:9"})";
 
 void confirm_impact(App& app, const QString& text) {
     QLineEdit* entry = app.widgets().impact_entry;
@@ -194,6 +213,107 @@ class AppWindowTest : public QObject {
             QVERIFY(!strip->isVisible());
         }
         QVERIFY(!w.search_bar->help->isVisible());
+    }
+
+    void tabVisitsEveryControlInVisualOrderWithAVisibleFrame() {
+        AppFixture f;
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        QVERIFY(QTest::qWaitForWindowActive(app.root()));
+        QList<QWidget*> expected;
+        for (QWidget* w : app.widgets().tab_order()) expected << (w->focusProxy() ? w->focusProxy() : w);
+        expected.removeFirst();
+        expected << app.widgets().impact_entry;  // and round again
+        const QList<QWidget*> seen = tab_walk(app, static_cast<int>(expected.size()));
+        QCOMPARE(seen, expected);
+        // Left to right along a row, then down to the next one.
+        QWidget* root = app.root();
+        for (qsizetype i = 1; i + 1 < seen.size(); ++i) {
+            const QRect a(seen[i - 1]->mapTo(root, QPoint()), seen[i - 1]->size());
+            const QRect b(seen[i]->mapTo(root, QPoint()), seen[i]->size());
+            QVERIFY2(b.top() > a.center().y() || (b.center().y() >= a.top() && b.left() > a.left()),
+                     seen[i]->metaObject()->className());
+        }
+        // A frame in the palette's link colour around the control reached, in both themes.
+        for (int pass = 0; pass < 2; ++pass) {
+            app.widgets().btn_clear->setFocus(Qt::BacktabFocusReason);
+            QTest::keyClick(app.widgets().btn_clear, Qt::Key_Backtab);
+            QWidget* theme = app.widgets().btn_theme;
+            QCOMPARE(QApplication::focusWidget(), theme);
+            QCOMPARE(app.widgets().focus_ring->target(), theme);
+            const QColor link(QString::fromStdString(app.colors().link_fg));
+            QCOMPARE(color_at(theme, QPoint(0, theme->height() / 2)), link);
+            QCOMPARE(color_at(theme, QPoint(theme->width() / 2, theme->height() - 1)), link);
+            app._toggle_theme();
+        }
+        click(app.widgets().btn_topics);  // a click takes no focus and shows no frame
+        QCOMPARE(QApplication::focusWidget(), app.widgets().btn_theme);
+        app.widgets().search_bar->entry->setFocus(Qt::MouseFocusReason);
+        QVERIFY(app.widgets().focus_ring->target() == nullptr);
+    }
+
+    void theJournalSwitchesAnswerTheKeyboard() {
+        AppFixture f;
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        app.widgets().lbl_log_excel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.widgets().lbl_log_excel, Qt::Key_Space);
+        QVERIFY(f.config()["log_excel"] == Json(false));
+        QTest::keyClick(app.widgets().lbl_log_excel, Qt::Key_Return);
+        QVERIFY(f.config()["log_excel"] == Json(true));
+    }
+
+    void ctrlFEscapeAndEnterDriveTheSearch() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        QVERIFY(QTest::qWaitForWindowActive(app.root()));
+        QLineEdit* entry = app.widgets().search_bar->entry;
+        app.widgets().btn_alarm->setFocus();
+        QTest::keyClick(app.root(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(entry, Qt::Key_Escape);
+        QVERIFY(app.widgets().feed->hasFocus());
+
+        QTest::keyClick(app.root(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(entry, QStringLiteral("petrobras"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(app.search_view().win);
+        ostrel::feedview::SearchWindow* win = app.search_view().win;
+        QApplication::setActiveWindow(win);
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        QTest::keyClick(win, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_view().win, 10000);
+    }
+
+    void iconButtonAndJournalSwitchesHaveTooltipsInEachLanguage() {
+        AppFixture f;
+        App& app = *f.app;
+        QStringList seen;
+        for (const char* lang : {"pt", "en", "es"}) {
+            app._on_lang_change(lang);
+            for (QWidget* w : std::initializer_list<QWidget*>{app.widgets().btn_theme, app.widgets().lbl_log_text,
+                                                              app.widgets().lbl_log_excel}) {
+                QVERIFY(!w->toolTip().isEmpty());
+                seen << w->toolTip();
+            }
+        }
+        QCOMPARE(seen.removeDuplicates(), 0);  // nine texts, each language its own
+        QCOMPARE(seen[3], QStringLiteral("Switch light/dark theme"));
+    }
+
+    void theVoiceSwitchShowsItsOnStateInTheLightTheme() {
+        AppFixture f(R"({"theme": "light", "sound_voice": false})");
+        App& app = *f.app;
+        QPushButton* voice = app.widgets().btn_voice;
+        const QColor mark(QString::fromStdString(app.colors().pos_fg));
+        const auto bottom = [&] { return color_at(voice, QPoint(voice->width() / 2, voice->height() - 1)); };
+        const QSize size = voice->size();
+        QVERIFY(bottom() != mark);
+        click(voice);
+        QVERIFY(app.switches().voice);
+        QCOMPARE(bottom(), mark);
+        QCOMPARE(voice->size(), size);
     }
 
     void clockTicksAndReArmsJustAfterEachSecond() {

@@ -3,6 +3,7 @@
 // trimming, plain-text insertion, how edits are grouped into edit blocks, and a long run
 // at the line cap.
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -139,6 +140,33 @@ class TaggedTextTest : public QObject {
         QTest::mousePress(view().viewport(), Qt::LeftButton, {}, view().character_rect(8).center());
         QTest::mouseRelease(view().viewport(), Qt::LeftButton, {}, view().character_rect(15).center());
         QCOMPARE(hits.size(), std::size_t{2});
+    }
+
+    void aPressOnTextThatScrolledUnderARestingPointerOnlyShowsIt() {
+        define_theme(view(), META_BG);
+        for (int n = 0; n < 60; ++n) append_item(view(), n);
+        std::vector<QString> clicked;
+        for (int n = 0; n < 60; ++n) {
+            view().bind_click(QStringLiteral("ver_%1").arg(n),
+                              [&clicked](const TagHit& hit) { clicked.push_back(hit.tag); });
+        }
+        QScrollBar* bar = view().scroll_bar();
+        view().scroll_to(0);  // lays the text out
+        bar->setValue(20);    // four lines an item: item 5 at the top
+        const QPoint at = view().character_rect(view().tag_ranges(s(u"ver_6")).front().start + 1).center();
+        QTest::mouseMove(view().viewport(), at);
+        bar->setValue(24);  // new text moved item 7 under the resting pointer
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(clicked.empty());
+        QCOMPARE(view().viewport()->cursor().shape(), Qt::PointingHandCursor);  // what is there now
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at);           // aimed at what is shown now
+        QCOMPARE(clicked, std::vector<QString>{s(u"ver_7")});
+
+        // A trim that keeps the text on screen where it was moves nothing under the pointer.
+        QTest::mouseMove(view().viewport(), at);
+        QCOMPARE(view().trim_lines(view().line_count() - 8), 8);
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked, (std::vector<QString>{s(u"ver_7"), s(u"ver_7")}));
     }
 
     void aHandlerCanRelabelItsOwnRangeAndStayBound() {
