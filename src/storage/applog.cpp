@@ -32,18 +32,12 @@ namespace {
 const char* level_name(spdlog::level::level_enum level) {
     switch (level) {
         case spdlog::level::trace:
-        case spdlog::level::debug:
-            return "DEBUG  ";
-        case spdlog::level::info:
-            return "INFO   ";
-        case spdlog::level::warn:
-            return "WARNING";
-        case spdlog::level::err:
-            return "ERROR  ";
-        case spdlog::level::critical:
-            return "CRITICAL";
-        default:
-            return "NOTSET ";
+        case spdlog::level::debug: return "DEBUG  ";
+        case spdlog::level::info: return "INFO   ";
+        case spdlog::level::warn: return "WARNING";
+        case spdlog::level::err: return "ERROR  ";
+        case spdlog::level::critical: return "CRITICAL";
+        default: return "NOTSET ";
     }
 }
 
