@@ -84,22 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 5) {
-        case 0:
-            check_append(body);
-            break;
-        case 4:
-            check_in_place(body);
-            break;
+        case 0: check_append(body); break;
+        case 4: check_in_place(body); break;
         case 1:
             scan_sheet(body);
             check_append(with_part("xl/worksheets/sheet1.xml", body));
             break;
-        case 2:
-            check_append(with_part("xl/workbook.xml", body));
-            break;
-        default:
-            check_append(with_part("xl/_rels/workbook.xml.rels", body));
-            break;
+        case 2: check_append(with_part("xl/workbook.xml", body)); break;
+        default: check_append(with_part("xl/_rels/workbook.xml.rels", body)); break;
     }
     return 0;
 }

@@ -5,24 +5,29 @@
 #   docs/screenshot-search.png  the search results window open over the feed
 #   docs/screenshot-marker.png  an article being read while news arrives: the feed stays
 #                               put and the marker counts the new items
-# Needs xvfb-run, xdotool, ImageMagick (import, convert) and curl.
+#   docs/screenshot-{light,dark}-strips.png   every strip at once: the version, a notice,
+#                                             a holiday in two days and the weekend
+#   docs/screenshot-{light,dark}-topics.png   the topics window
+#   docs/screenshot-{light,dark}-filters.png  the filters window
+# Needs xvfb-run, xdotool, ImageMagick (import, convert), curl and faketime.
 # BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output;
-# SHOTS (default "feed search marker") picks the pictures to take.
+# SHOTS (default "feed search marker strips") picks the pictures to take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 out=${SHOTS_DIR:-docs}
-shots=" ${SHOTS:-feed search marker} "
+shots=" ${SHOTS:-feed search marker strips} "
 
 if [ -z "${OSTREL_SHOTS_UNDER_XVFB:-}" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" -j2 --target OstrelMonitor ostrel-relay-sim
+  cmake --build "$build" -j2 --target OstrelMonitor ostrel-relay-sim ostrel-shots
   export OSTREL_SHOTS_UNDER_XVFB=1 BUILD_DIR="$build" SHOTS_DIR="$out" SHOTS="$shots"
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 client=$build/src/OstrelMonitor
 simulator=$build/tools/relay-sim/ostrel-relay-sim
+shot_tool=$build/tools/shots/ostrel-shots
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -189,6 +194,35 @@ if wants marker; then
   sleep 1.5
   import -window "$win" "$out/screenshot-marker.png"
   stop_client
+fi
+
+# Every strip at once and the two selection windows, in each theme. The client and the
+# simulator both live on a Saturday (faketime) with a holiday two days ahead; the relay
+# announces a newer version and sends its notices on connecting. ostrel-shots runs the
+# real client and grabs its windows.
+SATURDAY="2026-12-19 10:00:00"
+shoot_strips_and_windows() {
+  local theme=$1 data=$work/strips-$1 said=$work/sim-strips-$1
+  mkdir -p "$data"
+  faketime "$SATURDAY" "$simulator" --port 0 --token shot-token --rate 0 --seed 7 --holiday-in 2 \
+    --latest 9.9.0 >"$said" &
+  pids+=($!)
+  wait_for "the simulator" 20 grep -q '^http://' "$said"
+  url=$(head -n 1 "$said")
+  cat >"$data/config.json" <<JSON
+{"relay_host": "$url", "token": "shot-token", "device_id": "0b1e5c2a-7d3f-4c8e-9a61-5f2d8c4b7e90",
+ "theme": "$theme", "language": "pt",
+ "filters": [{"name": "Petróleo", "sentence": "petrobras OU petróleo -gás", "active": true},
+             {"name": "Juros", "sentence": "\\"taxa selic\\" copom", "active": false}]}
+JSON
+  OSTREL_DATA_DIR=$data faketime "$SATURDAY" "$shot_tool" "$data/config.json" "$out/screenshot-$theme" 6000
+  kill "${pids[-1]}" 2>/dev/null || true
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+}
+if wants strips; then
+  shoot_strips_and_windows light
+  shoot_strips_and_windows dark
 fi
 
 if ! wants search; then

@@ -2,6 +2,22 @@
 
 namespace ostrel::feedview::detail {
 
+namespace {
+
+// A freed slot when there is one, else a fresh one at the end.
+template <typename Id, typename Record>
+Id take_slot(std::vector<Id>& free_ids, std::vector<Record>& records) {
+    if (!free_ids.empty()) {
+        const Id id = free_ids.back();
+        free_ids.pop_back();
+        return id;
+    }
+    records.emplace_back();
+    return static_cast<Id>(records.size() - 1);
+}
+
+}  // namespace
+
 TagTable::TagTable() {
     sets_.emplace_back();  // NO_TAGS
     set_index_.emplace(std::vector<TagId>{}, NO_TAGS);
@@ -19,14 +35,7 @@ TagId TagTable::tag(const QString& name) {
     if (const auto found = names_.constFind(name); found != names_.cend()) {
         return *found;
     }
-    TagId id = 0;
-    if (!free_tags_.empty()) {
-        id = free_tags_.back();
-        free_tags_.pop_back();
-    } else {
-        id = static_cast<TagId>(tags_.size());
-        tags_.emplace_back();
-    }
+    const TagId id = take_slot(free_tags_, tags_);
     TagRecord& rec = tags_[id];
     rec = TagRecord{};
     rec.name = name;
@@ -58,14 +67,7 @@ SetId TagTable::intern(std::vector<TagId> tags) {
     if (const auto found = set_index_.find(tags); found != set_index_.end()) {
         return found->second;
     }
-    SetId id = 0;
-    if (!free_sets_.empty()) {
-        id = free_sets_.back();
-        free_sets_.pop_back();
-    } else {
-        id = static_cast<SetId>(sets_.size());
-        sets_.emplace_back();
-    }
+    const SetId id = take_slot(free_sets_, sets_);
     sets_[id] = TagSetRecord{};
     sets_[id].tags = tags;
     set_index_.emplace(std::move(tags), id);

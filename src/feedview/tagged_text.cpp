@@ -29,8 +29,7 @@ bool needs_cleaning(QChar c) {
         case 0xFDD1:
         case 0xFFFC:  // object replacement
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -132,11 +131,8 @@ bool TaggedTextView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            sync_layout();
-            break;
-        default:
-            break;
+        case QEvent::MouseMove: sync_layout(); break;
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

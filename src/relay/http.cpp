@@ -76,25 +76,19 @@ size_t touch_on_header(char*, size_t size, size_t count, void* user) {
 
 std::string kind_of(CURLcode code) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return "timeout";
+        case CURLE_OPERATION_TIMEDOUT: return "timeout";
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
-            return "connection";
+        case CURLE_COULDNT_CONNECT: return "connection";
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_HTTP2_STREAM:
-            return "transfer";
-        case CURLE_ABORTED_BY_CALLBACK:
-            return "stopped";
+        case CURLE_HTTP2_STREAM: return "transfer";
+        case CURLE_ABORTED_BY_CALLBACK: return "stopped";
         case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return "tls";
-        default:
-            return "error";
+        case CURLE_PEER_FAILED_VERIFICATION: return "tls";
+        default: return "error";
     }
 }
 

@@ -84,24 +84,18 @@ class Reader {
     bool value(Json& out, int depth) {
         if (p_ == end_) return false;
         switch (*p_) {
-            case '{':
-                return object(out, depth);
-            case '[':
-                return array(out, depth);
+            case '{': return object(out, depth);
+            case '[': return array(out, depth);
             case '"': {
                 std::string text;
                 if (!string(text)) return false;
                 out = std::move(text);
                 return true;
             }
-            case 't':
-                return literal("true", Json(true), out);
-            case 'f':
-                return literal("false", Json(false), out);
-            case 'n':
-                return literal("null", Json(nullptr), out);
-            default:
-                return number(out);
+            case 't': return literal("true", Json(true), out);
+            case 'f': return literal("false", Json(false), out);
+            case 'n': return literal("null", Json(nullptr), out);
+            default: return number(out);
         }
     }
 
@@ -191,34 +185,16 @@ class Reader {
         if (p_ == end_) return false;
         unsigned char c = *p_++;
         switch (c) {
-            case '"':
-                out += '"';
-                return true;
-            case '\\':
-                out += '\\';
-                return true;
-            case '/':
-                out += '/';
-                return true;
-            case 'b':
-                out += '\b';
-                return true;
-            case 'f':
-                out += '\f';
-                return true;
-            case 'n':
-                out += '\n';
-                return true;
-            case 'r':
-                out += '\r';
-                return true;
-            case 't':
-                out += '\t';
-                return true;
-            case 'u':
-                break;
-            default:
-                return false;
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': break;
+            default: return false;
         }
         std::uint32_t unit = 0;
         if (!hex4(unit)) return false;

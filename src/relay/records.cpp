@@ -23,14 +23,10 @@ std::string sentiment_of(const NewsItem& item) {
 
 std::optional<long long> whole_number_of(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null:
-            return 0;
-        case Json::value_t::boolean:
-            return value.get<bool>() ? 1 : 0;
-        case Json::value_t::number_integer:
-            return value.get<long long>();
-        case Json::value_t::number_unsigned:
-            return static_cast<long long>(value.get<unsigned long long>());
+        case Json::value_t::null: return 0;
+        case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+        case Json::value_t::number_integer: return value.get<long long>();
+        case Json::value_t::number_unsigned: return static_cast<long long>(value.get<unsigned long long>());
         case Json::value_t::number_float: {
             double d = value.get<double>();
             if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return std::nullopt;
@@ -41,8 +37,7 @@ std::optional<long long> whole_number_of(const Json& value) {
             if (text.empty()) return 0;
             return parse_whole_number(text);
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

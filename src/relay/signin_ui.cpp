@@ -53,9 +53,8 @@ struct ClaimResult {
 void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& queue, const std::string& relay,
                   const feed::Credentials& creds, const feed::StreamOptions& options) {
     slot.start(
-        relay, creds.token, creds.device_id, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
-        [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); }, creds.jwt,
-        options);
+        relay, creds, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
+        [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); }, options);
 }
 
 }  // namespace

@@ -92,14 +92,14 @@ class StreamThread {
             auto response = http::perform(
                 request("/api/news", {{"limit", std::to_string(BOOT_LIMIT)}}, options_.load_read_limit_s));
             if (response.status == 401) {
-                emit(make_event("token_expired"));
+                emit(make_event(events::TOKEN_EXPIRED));
                 return false;
             }
             if (response.status >= 400) return true;
             Json items = http::parse_body(response);
             if (!items.is_array()) throw http::ProtocolError("boot: resposta não é uma lista");
-            for (auto it = items.rbegin(); it != items.rend(); ++it) emit(make_event("news_boot", *it));
-            emit(make_event("boot_done"));
+            for (auto it = items.rbegin(); it != items.rend(); ++it) emit(make_event(events::NEWS_BOOT, *it));
+            emit(make_event(events::BOOT_DONE));
             if (!items.empty()) last_id_ = newest_ts(items.front());
             applog::get(LOGGER)->info("boot: {} notícias carregadas", items.size());
         } catch (...) {
@@ -141,7 +141,7 @@ class StreamThread {
             applog::log_exception(LOGGER, spdlog::level::debug, "gap recovery falhou", std::current_exception());
             return;
         }
-        for (auto& item : items) emit(make_event("news", std::move(item)));
+        for (auto& item : items) emit(make_event(events::NEWS, std::move(item)));
         if (!items.empty()) applog::get(LOGGER)->info("gap recovery: {} notícias recuperadas", items.size());
     }
 
@@ -168,7 +168,7 @@ class StreamThread {
             long code = http::stream(request("/api/stream", {}, options_.read_limit_s), callbacks);
             if (refused) {
                 applog::get(LOGGER)->warn("stream 401 — token/sessão expirado");
-                emit(make_event("token_expired"));
+                emit(make_event(events::TOKEN_EXPIRED));
                 return Outcome::ended;
             }
             if (code < 400) parser.finish();
@@ -232,21 +232,14 @@ void StreamHandle::mark_finished() {
     changed_.notify_all();
 }
 
-std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                    const std::string& jwt) {
-    return start(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, StreamOptions{});
-}
-
 namespace {
 
-std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const std::string& token,
-                                     const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                     const std::string& jwt, StreamOptions options,
+std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const Credentials& creds, EventCallback on_event,
+                                     StatusCallback on_status, StreamOptions options,
                                      std::shared_ptr<StreamHandle> previous) {
     auto handle = std::make_shared<StreamHandle>();
     auto thread = std::make_shared<StreamThread>(
-        relay_host, relay_headers(feed_credential(jwt, token), device_id, DeviceHeader::always, true),
+        relay_host, relay_headers(feed_credential(creds.jwt, creds.token), creds.device_id, DeviceHeader::always, true),
         std::move(on_event), std::move(on_status), std::move(options), handle, std::move(previous));
     spawn_daemon("feed-stream", [thread, handle] {
         struct Finish {
@@ -260,22 +253,18 @@ std::shared_ptr<StreamHandle> launch(const std::string& relay_host, const std::s
 
 }  // namespace
 
-std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                    const std::string& jwt, StreamOptions options) {
-    return launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, std::move(options),
-                  nullptr);
+std::shared_ptr<StreamHandle> start(const std::string& relay_host, const Credentials& creds, EventCallback on_event,
+                                    StatusCallback on_status, StreamOptions options) {
+    return launch(relay_host, creds, std::move(on_event), std::move(on_status), std::move(options), nullptr);
 }
 
 StreamSlot::~StreamSlot() { stop(); }
 
-std::shared_ptr<StreamHandle> StreamSlot::start(const std::string& relay_host, const std::string& token,
-                                                const std::string& device_id, EventCallback on_event,
-                                                StatusCallback on_status, const std::string& jwt,
+std::shared_ptr<StreamHandle> StreamSlot::start(const std::string& relay_host, const Credentials& creds,
+                                                EventCallback on_event, StatusCallback on_status,
                                                 StreamOptions options) {
     std::lock_guard lock(mutex_);
-    current_ = launch(relay_host, token, device_id, std::move(on_event), std::move(on_status), jwt, std::move(options),
-                      current_);
+    current_ = launch(relay_host, creds, std::move(on_event), std::move(on_status), std::move(options), current_);
     return current_;
 }
 

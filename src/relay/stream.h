@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "relay/credentials.h"
 #include "relay/records.h"
 
 namespace ostrel::feed {
@@ -73,12 +74,8 @@ class StreamHandle {
 // Starts the stream thread as a daemon thread and returns its handle at once. The
 // credential is the JWT when non-empty, else the token; it and the headers are fixed
 // here for the thread's life.
-std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                    const std::string& jwt = "");
-std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                    const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                    const std::string& jwt, StreamOptions options);
+std::shared_ptr<StreamHandle> start(const std::string& relay_host, const Credentials& creds, EventCallback on_event,
+                                    StatusCallback on_status, StreamOptions options = {});
 
 // One stream at a time. start() asks the thread started before to end, and the new
 // thread makes its first request only once that one has ended, so two threads never
@@ -91,9 +88,8 @@ class StreamSlot {
     StreamSlot& operator=(const StreamSlot&) = delete;
     ~StreamSlot();
 
-    std::shared_ptr<StreamHandle> start(const std::string& relay_host, const std::string& token,
-                                        const std::string& device_id, EventCallback on_event, StatusCallback on_status,
-                                        const std::string& jwt, StreamOptions options);
+    std::shared_ptr<StreamHandle> start(const std::string& relay_host, const Credentials& creds, EventCallback on_event,
+                                        StatusCallback on_status, StreamOptions options);
     void stop();
 
   private:

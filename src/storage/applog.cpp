@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/paths.h"
+#include "util/iso_time.h"
 #include "util/text.h"
 
 #ifdef _WIN32
@@ -32,29 +33,18 @@ namespace {
 const char* level_name(spdlog::level::level_enum level) {
     switch (level) {
         case spdlog::level::trace:
-        case spdlog::level::debug:
-            return "DEBUG  ";
-        case spdlog::level::info:
-            return "INFO   ";
-        case spdlog::level::warn:
-            return "WARNING";
-        case spdlog::level::err:
-            return "ERROR  ";
-        case spdlog::level::critical:
-            return "CRITICAL";
-        default:
-            return "NOTSET ";
+        case spdlog::level::debug: return "DEBUG  ";
+        case spdlog::level::info: return "INFO   ";
+        case spdlog::level::warn: return "WARNING";
+        case spdlog::level::err: return "ERROR  ";
+        case spdlog::level::critical: return "CRITICAL";
+        default: return "NOTSET ";
     }
 }
 
 std::string format_record(const spdlog::details::log_msg& msg) {
     std::time_t secs = std::chrono::system_clock::to_time_t(msg.time);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &secs);
-#else
-    localtime_r(&secs, &local);
-#endif
+    const std::tm local = iso_time::local_calendar(secs).value_or(std::tm{});
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::string line;

@@ -184,28 +184,23 @@ void Journal::set_log_excel(bool enabled) { state_->excel_on = enabled; }
 void Journal::write_text(const std::string& text) const { append_file(options_.log_path, text); }
 
 void Journal::log_news(const feed::NewsItem& item) {
+    log_record([&] { return news_entry(item); }, [&] { return news_row(item); });
+}
+
+void Journal::log_quote(const feed::QuoteItem& item) {
+    log_record([&] { return quote_line(item); }, [&] { return quote_row(item); });
+}
+
+void Journal::log_record(const std::function<std::string()>& text, const std::function<xlsx::Row()>& row) {
     try {
-        if (state_->text_on) write_text(news_entry(item));
+        if (state_->text_on) write_text(text());
         if (state_->excel_on) {
             std::lock_guard lock(state_->mutex);
-            state_->queue.push_back(news_row(item));
+            state_->queue.push_back(row());
             state_->wake.notify_one();
         }
     } catch (...) {
         // Journalling never fails its caller; the record is lost.
-    }
-}
-
-void Journal::log_quote(const feed::QuoteItem& item) {
-    try {
-        if (state_->text_on) write_text(quote_line(item));
-        if (state_->excel_on) {
-            std::lock_guard lock(state_->mutex);
-            state_->queue.push_back(quote_row(item));
-            state_->wake.notify_one();
-        }
-    } catch (...) {
-        // As above.
     }
 }
 

@@ -78,6 +78,8 @@ class Journal {
 
   private:
     void write_text(const std::string& text) const;
+    // Writes a record's text line and queues its row, each only when that journal is on.
+    void log_record(const std::function<std::string()>& text, const std::function<xlsx::Row()>& row);
 
     Options options_;
     std::shared_ptr<State> state_;

@@ -39,25 +39,13 @@ void append_cell_text(std::string& out, std::string_view text) {
         units += cp >= 0x10000 ? 2 : 1;
         if (units > MAX_CELL_TEXT) break;
         switch (cp) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\r': out += "&#13;"; break;
             case '\t':
-            case '\n':
-                out += static_cast<char>(cp);
-                break;
-            case '_':
-                out += looks_escaped(text, start) ? "_x005F_" : "_";
-                break;
+            case '\n': out += static_cast<char>(cp); break;
+            case '_': out += looks_escaped(text, start) ? "_x005F_" : "_"; break;
             default:
                 if (!valid)
                     out += "\xEF\xBF\xBD";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "util/iso_time.h"
+
 namespace ostrel::xlsx::zip {
 
 namespace {
@@ -205,16 +207,7 @@ std::string end_record(std::size_t entries, std::uint64_t directory_size, std::u
     return out;
 }
 
-std::tm local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
+std::tm local_now() { return iso_time::local_calendar(std::time(nullptr)).value_or(std::tm{}); }
 
 void fill_in_new(Entry& entry) {
     const std::tm local = local_now();

@@ -187,14 +187,21 @@ Date add_days(Date day, long count) { return day + days(count); }
 
 Instant now() { return std::chrono::time_point_cast<microseconds>(std::chrono::system_clock::now()); }
 
-Offset system_local_offset(Instant instant) {
-    const std::time_t tt = static_cast<std::time_t>(std::chrono::floor<seconds>(instant).time_since_epoch().count());
+std::optional<std::tm> local_calendar(std::time_t t) {
     std::tm local{};
 #ifdef _WIN32
-    if (localtime_s(&local, &tt) != 0) return Offset(0);
+    if (localtime_s(&local, &t) != 0) return std::nullopt;
 #else
-    if (localtime_r(&tt, &local) == nullptr) return Offset(0);
+    if (localtime_r(&t, &local) == nullptr) return std::nullopt;
 #endif
+    return local;
+}
+
+Offset system_local_offset(Instant instant) {
+    const std::time_t tt = static_cast<std::time_t>(std::chrono::floor<seconds>(instant).time_since_epoch().count());
+    const auto calendar = local_calendar(tt);
+    if (!calendar) return Offset(0);
+    const std::tm& local = *calendar;
     std::chrono::year_month_day ymd{std::chrono::year(local.tm_year + 1900),
                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                     std::chrono::day(static_cast<unsigned>(local.tm_mday))};

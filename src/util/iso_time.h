@@ -2,6 +2,7 @@
 // ISO-8601 times and dates as the relay writes them, and calendar-day arithmetic.
 // Readers never throw: text that cannot be read is "absent" (nullopt).
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ int weekday(Date day);                  // Monday 0 … Sunday 6
 Date add_days(Date day, long days);
 
 Instant now();
+
+// The machine's local calendar time of `t` (thread-safe; nullopt when it cannot be learned).
+std::optional<std::tm> local_calendar(std::time_t t);
 
 // Offset of the machine's local time zone at `instant` (0 when it cannot be learned).
 Offset system_local_offset(Instant instant);

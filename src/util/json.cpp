@@ -4,34 +4,25 @@ namespace ostrel {
 
 std::string text_of(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null:
-            return "";
-        case Json::value_t::string:
-            return value.get_ref<const std::string&>();
-        case Json::value_t::boolean:
-            return value.get<bool>() ? "True" : "False";
-        default:
-            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        case Json::value_t::null: return "";
+        case Json::value_t::string: return value.get_ref<const std::string&>();
+        case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
+        default: return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 }
 
 bool is_falsy(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
-        case Json::value_t::discarded:
-            return true;
-        case Json::value_t::boolean:
-            return !value.get<bool>();
+        case Json::value_t::discarded: return true;
+        case Json::value_t::boolean: return !value.get<bool>();
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return value.get<double>() == 0.0;
-        case Json::value_t::string:
-            return value.get_ref<const std::string&>().empty();
+        case Json::value_t::number_float: return value.get<double>() == 0.0;
+        case Json::value_t::string: return value.get_ref<const std::string&>().empty();
         case Json::value_t::array:
         case Json::value_t::object:
-        case Json::value_t::binary:
-            return value.empty();
+        case Json::value_t::binary: return value.empty();
     }
     return true;
 }

@@ -15,8 +15,7 @@
 using ostrel::App;
 using ostrel::Json;
 using ostrel::feed::make_event;
-using ostrel::testing::AppFixture;
-using ostrel::testing::RelaySim;
+using namespace ostrel::testing;
 namespace iso_time = ostrel::iso_time;
 
 namespace {

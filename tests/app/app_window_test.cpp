@@ -23,8 +23,7 @@
 using ostrel::App;
 using ostrel::AppTiming;
 using ostrel::Json;
-using ostrel::testing::AppFixture;
-using ostrel::testing::click;
+using namespace ostrel::testing;
 
 namespace {
 

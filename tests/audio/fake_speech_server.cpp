@@ -42,9 +42,7 @@ void FakeSpeechServer::answer(const httplib::Request& request, httplib::Response
     body_ = request.body;
     authorization_ = request.get_header_value("Authorization");
     switch (mode_) {
-        case Mode::Audio:
-            response.set_content(AUDIO, "audio/mpeg");
-            return;
+        case Mode::Audio: response.set_content(AUDIO, "audio/mpeg"); return;
         case Mode::ServerError:
             response.status = 500;
             response.set_content("{\"error\":\"overloaded\"}", "application/json");

@@ -58,8 +58,8 @@ void run_stream_until(const std::string& url, const std::string& jwt, const std:
     auto events = std::make_shared<std::atomic<size_t>>(0);
     auto statuses = std::make_shared<std::atomic<size_t>>(0);
     auto handle = start(
-        url, TOKEN, "dev-sentinel", [events](FeedEvent) { ++*events; }, [statuses](StatusMessage) { ++*statuses; }, jwt,
-        o);
+        url, Credentials{TOKEN, "dev-sentinel", jwt}, [events](FeedEvent) { ++*events; },
+        [statuses](StatusMessage) { ++*statuses; }, o);
     EXPECT_TRUE(wait_until([&] { return handle->finished() || done(*statuses); }, 30s));
     handle->stop();
     EXPECT_TRUE(handle->wait_finished(20s));

@@ -17,9 +17,7 @@
 namespace ostrel::feed {
 namespace {
 
-using ostrel::testing::LogCapture;
-using ostrel::testing::RelaySim;
-using ostrel::testing::unused_url;
+using namespace ostrel::testing;
 
 const std::string TOKEN = RelaySim::TOKEN;
 const std::string DEVICE = "0b1c2d3e-4f50-4a61-8b72-9c8d7e6f5a4b";

@@ -11,8 +11,7 @@
 namespace ostrel::feed {
 namespace {
 
-using ostrel::testing::RelaySim;
-using ostrel::testing::TempDir;
+using namespace ostrel::testing;
 
 struct TokenCase {
     const char* name;

@@ -13,8 +13,7 @@
 
 using ostrel::App;
 using ostrel::Json;
-using ostrel::testing::AppFixture;
-using ostrel::testing::RelaySim;
+using namespace ostrel::testing;
 
 namespace {
 

@@ -15,9 +15,7 @@ namespace ostrel::feed {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::LogCapture;
-using ostrel::testing::RelaySim;
-using ostrel::testing::wait_until;
+using namespace ostrel::testing;
 
 // What the stream thread handed over; shared with the thread, so it outlives the test.
 class Recorder {
@@ -95,8 +93,8 @@ class StreamThread : public ::testing::Test {
     void start_stream(const RelaySim& sim, StreamOptions options, const std::string& jwt = "") {
         auto rec = recorder;
         handle = start(
-            sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
-            [rec](StatusMessage s) { rec->status(std::move(s)); }, jwt, std::move(options));
+            sim.url(), Credentials{RelaySim::TOKEN, "dev-1", jwt}, [rec](FeedEvent e) { rec->event(std::move(e)); },
+            [rec](StatusMessage s) { rec->status(std::move(s)); }, std::move(options));
     }
 
     void TearDown() override {
@@ -352,13 +350,13 @@ TEST_F(StreamThread, TheSlotEndsTheRunningStreamBeforeTheNextOneStarts) {
     StreamSlot slot;
     auto rec = recorder;
     auto first = slot.start(
-        sim.url(), RelaySim::TOKEN, "dev-1", [rec](FeedEvent e) { rec->event(std::move(e)); },
-        [rec](StatusMessage s) { rec->status(std::move(s)); }, "", fast_options());
+        sim.url(), Credentials{RelaySim::TOKEN, "dev-1", ""}, [rec](FeedEvent e) { rec->event(std::move(e)); },
+        [rec](StatusMessage s) { rec->status(std::move(s)); }, fast_options());
     ASSERT_TRUE(connected());
     auto other = std::make_shared<Recorder>();
     handle = slot.start(
-        sim.url(), RelaySim::TOKEN, "dev-1", [other](FeedEvent e) { other->event(std::move(e)); },
-        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
+        sim.url(), Credentials{RelaySim::TOKEN, "dev-1", ""}, [other](FeedEvent e) { other->event(std::move(e)); },
+        [other](StatusMessage s) { other->status(std::move(s)); }, fast_options());
     ASSERT_TRUE(wait_until([&] { return other->count_status("status.connected") == 1; }));
     EXPECT_TRUE(first->finished());
     ASSERT_TRUE(wait_until([&] { return sim.subscribers() == 1; }));
@@ -414,8 +412,8 @@ TEST_F(StreamThread, UnreachableRelayRetriesWithoutAGapLoad) {
     options.connect_limit_s = 1;
     auto rec = recorder;
     handle = start(
-        ostrel::testing::unused_url(), "t", "d", [rec](FeedEvent e) { rec->event(std::move(e)); },
-        [rec](StatusMessage s) { rec->status(std::move(s)); }, "", options);
+        ostrel::testing::unused_url(), Credentials{"t", "d", ""}, [rec](FeedEvent e) { rec->event(std::move(e)); },
+        [rec](StatusMessage s) { rec->status(std::move(s)); }, options);
     ASSERT_TRUE(wait_until([&] { return recorder->reconnect_seconds().size() >= 3; }));
     EXPECT_EQ(recorder->status_keys().front(), "status.connecting");
     EXPECT_TRUE(recorder->events().empty());
@@ -428,12 +426,12 @@ TEST_F(StreamThread, ACallbackFailureIsAnInternalErrorAndTheLoopGoesOn) {
     auto rec = recorder;
     auto thrown = std::make_shared<std::atomic<bool>>(false);
     handle = start(
-        sim.url(), RelaySim::TOKEN, "dev-1",
+        sim.url(), Credentials{RelaySim::TOKEN, "dev-1", ""},
         [rec, thrown](FeedEvent e) {
             if (e.type == "news" && !thrown->exchange(true)) throw std::runtime_error("fila indisponível");
             rec->event(std::move(e));
         },
-        [rec](StatusMessage s) { rec->status(std::move(s)); }, "", fast_options());
+        [rec](StatusMessage s) { rec->status(std::move(s)); }, fast_options());
     ASSERT_TRUE(connected());
     sim.push_news();
     ASSERT_TRUE(wait_until([&] { return recorder->count_status("status.internal_error") == 1; }));
@@ -460,8 +458,8 @@ TEST_F(StreamThread, SameItemFromBootGapAndLiveCarriesTheSameHash) {
     // A later client boots with it.
     auto other = std::make_shared<Recorder>();
     auto second = start(
-        sim.url(), RelaySim::TOKEN, "dev-2", [other](FeedEvent e) { other->event(std::move(e)); },
-        [other](StatusMessage s) { other->status(std::move(s)); }, "", fast_options());
+        sim.url(), Credentials{RelaySim::TOKEN, "dev-2", ""}, [other](FeedEvent e) { other->event(std::move(e)); },
+        [other](StatusMessage s) { other->status(std::move(s)); }, fast_options());
     ASSERT_TRUE(wait_until([&] { return !other->events_of("boot_done").empty(); }));
     second->stop();
     EXPECT_TRUE(second->wait_finished(20s));

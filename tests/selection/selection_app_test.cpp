@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "banners/market_strips.h"
+#include "banners/strips.h"
 #include "feedview/feed_support.h"
 #include "selection/filters_window.h"
 #include "selection/topics_window.h"
@@ -28,6 +30,8 @@ std::string offline_config() {
     });
     return Json{{"relay_host", unused_url()}, {"topics_taxonomy", tax}}.dump();
 }
+
+bool shown(const QWidget& strip) { return strip.isVisibleTo(strip.parentWidget()); }
 
 QCheckBox* topic_box(const selection::TopicsWindow& win, const std::string& id) {
     for (const auto& row : win.rows())
@@ -97,6 +101,38 @@ class SelectionAppTest : public QObject {
         QVERIFY(f.config()["filters"] == app.selection().filters);
         QVERIFY(feed_text(app).contains(q("Petroleo sobe")));
         QVERIFY(!feed_text(app).contains(q("Dolar cai")));
+    }
+    void stored_ids_the_relay_no_longer_has_are_ignored_until_the_next_toggle() {
+        RelaySim sim({"--history", "0", "--rate", "0", "--quiet"});
+        const Json stored = Json::array({"antigo", "politica"});
+        AppFixture f(Json{{"relay_host", sim.url()}, {"topics_selected", stored}}.dump());
+        App& app = *f.app;
+        QVERIFY(QTest::qWaitFor([&] { return app.selection().taxonomy.size() > 1; }, 20000));
+        QVERIFY(app.selection().selected == std::vector<std::string>{"politica"});
+        QVERIFY(f.config()["topics_selected"] == stored);
+
+        click(app.widgets().btn_topics);
+        click_box(topic_box(*app.selection_windows().topics, "economia"));
+        QVERIFY(f.config()["topics_selected"] == Json::array({"politica", "economia"}));
+    }
+
+    void unticking_the_last_market_topic_hides_the_holiday_strip() {
+        RelaySim sim({"--history", "0", "--rate", "0", "--quiet", "--holiday-in", "2"});
+        AppTiming timing = AppFixture::fast_timing();
+        timing.banner_first_ms = 10;
+        const Json conf = Json::parse(offline_config());
+        AppFixture f(Json{{"relay_host", sim.url()}, {"topics_taxonomy", conf["topics_taxonomy"]}}.dump(), timing);
+        App& app = *f.app;
+        QWidget& holiday = app.strips().holiday();
+        QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
+
+        click(app.widgets().btn_topics);
+        QPointer<selection::TopicsWindow> win = app.selection_windows().topics;
+        click_box(topic_box(*win, "economia"));
+        QVERIFY(!app._has_financial_active());
+        QVERIFY(QTest::qWaitFor([&] { return !shown(holiday); }, 20000));
+        click_box(topic_box(*win, "economia"));
+        QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
     }
 };
 

@@ -20,9 +20,7 @@ namespace ostrel::logger {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::last_row_of;
-using ostrel::testing::TempDir;
-using ostrel::testing::wait_until;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 #ifndef _WIN32

@@ -19,12 +19,7 @@ namespace ostrel::logger {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::active_rows;
-using ostrel::testing::last_row_of;
-using ostrel::testing::read_file;
-using ostrel::testing::TempDir;
-using ostrel::testing::wait_until;
-using ostrel::testing::write_file;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 Json news(int n) {

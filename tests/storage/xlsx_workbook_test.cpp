@@ -12,11 +12,7 @@
 namespace ostrel::xlsx {
 namespace {
 
-using ostrel::testing::last_row_of;
-using ostrel::testing::read_file;
-using ostrel::testing::TempDir;
-using ostrel::testing::write_file;
-using ostrel::testing::xlsx_tool;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 Row text_row(std::initializer_list<const char*> values) {

@@ -2,6 +2,7 @@
 // and processes; the kill loop runs the install copy in update_helper.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -14,12 +15,7 @@ namespace ostrel::self_update_ui {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::testing::Child;
-using ostrel::testing::LogCapture;
-using ostrel::testing::read_file;
-using ostrel::testing::TempDir;
-using ostrel::testing::wait_until;
-using ostrel::testing::write_file;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 std::string service_name() { return "test-" + std::to_string(std::random_device{}()); }
@@ -116,6 +112,16 @@ TEST_F(SelfInstallTest, ARefusedCopyIsLoggedAndLeavesTheTarget) {
 }
 
 TEST_F(SelfInstallTest, TheStartUpStepActsOnlyForANewBuild) {
+    // The step waits on the client's own lock name: a lock directory of this test's own,
+    // so that a client another test runs at the same time is not the "old instance".
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    struct Restore {
+        const char* was;
+        std::string value;
+        ~Restore() { was ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+    } restore{before, saved};
     FakeTime time;
     maybe_finish_self_update(target, time.waiting(45s));
     EXPECT_EQ(read_file(target), "old build");

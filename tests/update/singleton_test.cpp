@@ -12,9 +12,7 @@
 namespace ostrel::singleton {
 namespace {
 
-using ostrel::testing::Child;
-using ostrel::testing::read_file;
-using ostrel::testing::write_file;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 // Each test uses lock names of its own, so that clients and other tests never meet

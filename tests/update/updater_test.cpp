@@ -12,11 +12,7 @@
 namespace ostrel::updater {
 namespace {
 
-using ostrel::testing::LogCapture;
-using ostrel::testing::read_file;
-using ostrel::testing::RelaySim;
-using ostrel::testing::TempDir;
-using ostrel::testing::write_file;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 std::string build_bytes(char fill, std::size_t size) {
