@@ -131,6 +131,7 @@ class Run:
             if running(pid):
                 os.kill(pid, 9)
         self.sim.kill()
+        shutil.rmtree(self.work, ignore_errors=True)  # two builds of the client
 
 
 def answer_no(run):
