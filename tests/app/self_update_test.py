@@ -22,37 +22,24 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from whole_program_test import DEADLINE, close_window, find_window, wait_for  # noqa: E402
 
-from Xlib import X, display  # noqa: E402
+from Xlib import display  # noqa: E402
 
 CONSENT_TITLE = "Atualização disponível"
 TOKEN = "update-token"
 
 
-def find_window_utf8(dpy, title):
-    """A viewable window whose _NET_WM_NAME is `title` (Qt writes non-ASCII titles there)."""
-    net_wm_name = dpy.intern_atom("_NET_WM_NAME")
-    utf8 = dpy.intern_atom("UTF8_STRING")
-
-    def walk(win):
-        try:
-            prop = win.get_full_property(net_wm_name, utf8)
-            name = prop.value.decode("utf-8") if prop and isinstance(prop.value, bytes) else None
-            if name == title and win.get_attributes().map_state == X.IsViewable:
-                return win
-            for child in win.query_tree().children:
-                found = walk(child)
-                if found:
-                    return found
-        except Exception:  # windows may vanish while we walk
-            return None
-        return None
-    return walk(dpy.screen().root)
-
-
 def press(win, key):
-    """Gives the window the keyboard focus and presses `key`, as a user at the keyboard."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(win.id)], check=True, timeout=DEADLINE)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True, timeout=DEADLINE)
+    """Gives the window the keyboard focus and presses `key`, as a user at the keyboard.
+    Whether the key arrived shows in what the client does next."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(win.id)], timeout=DEADLINE)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=DEADLINE)
+
+
+def wait_for_quietly(condition, limit):
+    try:
+        return wait_for("", condition, limit)
+    except AssertionError:
+        return False
 
 
 def read(path):
@@ -119,8 +106,14 @@ class Run:
         return proc
 
     def answer_consent(self, key):
-        dialog = wait_for("the consent question", lambda: find_window_utf8(self.dpy, CONSENT_TITLE))
-        press(dialog, key)
+        """Answers the question with `key`; presses again, as a user would, while the
+        question stays open (a key sent before the dialog takes the focus is lost)."""
+        dialog = wait_for("the consent question", lambda: find_window(self.dpy, CONSENT_TITLE))
+
+        def answered():
+            press(dialog, key)
+            return wait_for_quietly(lambda: not find_window(self.dpy, CONSENT_TITLE), 5)
+        wait_for("the consent question to close", answered)
 
     def close_client(self, proc):
         close_window(self.dpy, wait_for("the main window", lambda: find_window(self.dpy, "Ostrel")))
@@ -186,6 +179,11 @@ def main():
         answer_yes_and_hand_over(run)
         next_start_cleans_up(run)
         print("3 passed, 0 failed")
+    except BaseException:
+        log = os.path.join(run.data, "ostrel.log")
+        if os.path.exists(log):
+            print("---- ostrel.log\n" + open(log, encoding="utf-8").read()[-6000:])
+        raise
     finally:
         run.end()
 
