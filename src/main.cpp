@@ -7,6 +7,8 @@
 #include "app/widgets.h"
 #include "relay/http.h"
 #include "storage/applog.h"
+#include "storage/paths.h"
+#include "update/self_update_ui.h"
 #include "update/singleton.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,11 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     ostrel::ui::install_font_fallbacks();
     const int status = ostrel::run_entry([] {
+        // The install step takes and gives up the same lock as the guard; on POSIX the
+        // lock belongs to the process, so it must be over before the guard takes it.
+        const std::string exe = ostrel::paths::executable_path();
+        ostrel::App::_maybe_finish_self_update(exe);
+        ostrel::self_update_ui::cleanup_leftover_new(exe);
         ostrel::singleton::guard_or_exit();  // a second start ends here, status 0, no window
         ostrel::App app;
         return app.run();

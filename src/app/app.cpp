@@ -51,6 +51,7 @@ App::App(std::string config_path, Timing timing)
     feed_.speech_available = audio::init_tts(conf);
     register_core_handlers();
     register_strip_handlers();
+    register_update_handlers();
 
     journal_->init();
     journal_->set_log_text(switches_.log_text);
@@ -59,6 +60,7 @@ App::App(std::string config_path, Timing timing)
     _refresh_token_label();
     sign_in_at_start();
     _check_version_async();
+    _check_update_async();
 
     ui::post_after(this, timing_.poll_ms, [this] { _poll_queue(); });
     ui::post_after(this, timing_.clock_first_ms, [this] { _tick_clock(); });

@@ -43,6 +43,7 @@ struct AppTiming {
     int banner_every_ms = 21'600'000;  // six hours
     int tags_first_ms = 900;           // the one taxonomy fetch of the run
     feed::StreamOptions stream = {};
+    std::string executable;  // what the self-update checks and replaces; empty: the running one
 };
 
 class App : public QObject {
@@ -167,6 +168,13 @@ class App : public QObject {
     void _dismiss_update();
     banners::Strips& strips() const { return *window_->strips; }
 
+    // ---- self-update (update/self_update_app.cpp); the install step runs before App exists
+    static void _maybe_finish_self_update(const std::string& exe_path);
+    void _check_update_async();
+    void _on_update_info(const Json& data);
+    void _download_update();
+    void _on_update_ready(const Json& data);
+
     // ---- the features, for the parts of the client that are not App operations, and tests
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
@@ -188,6 +196,9 @@ class App : public QObject {
   private:
     void register_core_handlers();
     void register_strip_handlers();
+    void register_update_handlers();
+    std::string executable() const;
+    std::string update_credential() const;
     void news_path(const feed::FeedEvent& event);
     int impact_threshold() const;
     void save_switch(const char* key, bool value);

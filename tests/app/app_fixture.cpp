@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -25,6 +26,7 @@ void DialogAnswerer::answer_open_dialog() {
     if (modal == nullptr) return;
     if (auto* input = qobject_cast<QInputDialog*>(modal)) {
         titles_ << input->windowTitle();
+        texts_ << input->labelText();
         if (answers_.empty()) {
             input->reject();
         } else {
@@ -34,7 +36,12 @@ void DialogAnswerer::answer_open_dialog() {
         }
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         titles_ << box->windowTitle();
-        box->accept();
+        texts_ << box->text();
+        QAbstractButton* button =
+            buttons_.empty() ? nullptr : box->button(QMessageBox::StandardButton(buttons_.front()));
+        if (button == nullptr) return box->accept();
+        buttons_.pop_front();
+        click(button);
     }
 }
 

@@ -16,19 +16,24 @@ class QCheckBox;
 namespace ostrel::testing {
 
 // Watches for modal dialogs and answers them: a text-input dialog gets the next queued
-// answer (or is cancelled when none is queued), a message box is confirmed. The titles
-// of the dialogs seen are kept in order.
+// answer (or is cancelled when none is queued), a message box gets a click on the next
+// queued button (or is confirmed when none is queued). The titles and texts of the
+// dialogs seen are kept in order.
 class DialogAnswerer : public QObject {
   public:
     DialogAnswerer();
     void queue_answer(const std::string& text) { answers_.push_back(text); }
+    void queue_button(int standard_button) { buttons_.push_back(standard_button); }
     const QStringList& titles() const { return titles_; }
+    const QStringList& texts() const { return texts_; }
 
   private:
     void answer_open_dialog();
     QTimer timer_;
     std::deque<std::string> answers_;
+    std::deque<int> buttons_;
     QStringList titles_;
+    QStringList texts_;
 };
 
 struct AppFixture {

@@ -27,10 +27,18 @@ def wait_for(what, condition, limit=DEADLINE):
     raise AssertionError("timed out waiting for " + what)
 
 
+def window_title(dpy, win):
+    """_NET_WM_NAME as UTF-8 (where Qt writes titles that are not ASCII), else WM_NAME."""
+    prop = win.get_full_property(dpy.intern_atom("_NET_WM_NAME"), dpy.intern_atom("UTF8_STRING"))
+    if prop and isinstance(prop.value, bytes):
+        return prop.value.decode("utf-8", "replace")
+    return win.get_wm_name()
+
+
 def find_window(dpy, title):
     def walk(win):
         try:
-            name = win.get_wm_name()
+            name = window_title(dpy, win)
             if name == title and win.get_attributes().map_state == X.IsViewable:
                 return win
             for child in win.query_tree().children:

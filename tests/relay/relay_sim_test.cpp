@@ -7,6 +7,7 @@
 
 #include "relay/http.h"
 #include "support/relay_sim.h"
+#include "support/test_support.h"
 
 namespace ostrel::testing {
 namespace {
@@ -26,7 +27,13 @@ class Simulator : public ::testing::Test {
         return http::parse_body(response);
     }
 
-    RelaySim sim{{"--rate", "0", "--history", "400", "--holiday-in", "2", "--seed", "7"}};
+    TempDir published_dir;
+    // Written here, before the simulator below reads it.
+    const std::string published = [this] {
+        write_file(published_dir.file("OstrelMonitor"), std::string(5000, 'b') + "published build");
+        return published_dir.file("OstrelMonitor");
+    }();
+    RelaySim sim{{"--rate", "0", "--history", "400", "--holiday-in", "2", "--seed", "7", "--update-file", published}};
 };
 
 TEST_F(Simulator, ItemsCarryTheFieldsOfTheFeedInThreeLanguages) {
@@ -109,6 +116,17 @@ TEST_F(Simulator, UpdateDescriptorMatchesTheServedFile) {
     }
     EXPECT_EQ(descriptor["sha256"], hex);
     EXPECT_EQ(descriptor["version"], "2.2.0");
+    EXPECT_EQ(file.body, read_file(published));
+}
+
+TEST(SimulatorWithoutUpdateFile, PublishesNoBuild) {
+    RelaySim sim{{"--rate", "0", "--history", "0", "--quiet"}};
+    for (const char* path : {"/api/update/version", "/api/update/download/exe"}) {
+        http::Request r;
+        r.url = sim.url() + path;
+        r.headers = {{"Authorization", std::string("Bearer ") + RelaySim::TOKEN}};
+        EXPECT_EQ(http::perform(r).status, 404) << path;
+    }
 }
 
 TEST_F(Simulator, RefusesUnknownCredentials) {

@@ -37,7 +37,7 @@ constexpr const char* USAGE = R"(ostrel-relay-sim [options]
   --seed S            content seed (default 1)
   --history N         items generated over the last three days at start (default 300)
   --latest V          announced client version (default 2.2.0)
-  --update-file P     file served as the published executable
+  --update-file P     file served as the published executable (without it none is published)
   --holiday-in N      adds a test holiday N days ahead
   --jwt-ttl S         lifetime of issued JWTs in seconds (default 30 days)
   --keepalive-ms N    comment lines on a quiet stream (default 10000)
@@ -132,16 +132,11 @@ Options parse_args(int argc, char** argv) {
 }
 
 std::string update_bytes(const Options& o) {
-    if (!o.update_file.empty()) {
-        std::ifstream in(o.update_file, std::ios::binary);
-        if (!in) usage_error("cannot read " + o.update_file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string bytes = "#!/bin/sh\necho 'OstrelMonitor " + o.latest + " (relay-sim build)'\n";
-    for (int i = 0; bytes.size() < 4096; ++i) bytes += "# " + std::to_string(i * 7919 % 104729) + "\n";
-    return bytes;
+    std::ifstream in(o.update_file, std::ios::binary);
+    if (!in) usage_error("cannot read " + o.update_file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 void fill_history(Sim& sim) {
@@ -205,8 +200,10 @@ int main(int argc, char** argv) {
         dump_stream(sim, sim.options.dump_stream);
         return 0;
     }
-    sim.update_bytes = update_bytes(sim.options);
-    sim.update_sha = sha256_hex(sim.update_bytes);
+    if (!sim.options.update_file.empty()) {
+        sim.update_bytes = update_bytes(sim.options);
+        sim.update_sha = sha256_hex(sim.update_bytes);
+    }
     fill_history(sim);
 
     httplib::Server server;

@@ -181,6 +181,7 @@ void install_public_routes(httplib::Server& server, Sim& sim) {
                with_faults(sim, "/api/tags", [](const auto&, auto& res) { reply_json(res, 200, taxonomy()); }));
     server.Get("/api/update/version", with_faults(sim, "/api/update/version", [&sim](const auto& req, auto& res) {
                    if (!require_account(sim, req, res)) return;
+                   if (sim.options.update_file.empty()) return reply_error(res, 404, "nenhuma versão publicada");
                    Json descriptor{
                        {"sha256", sim.update_sha}, {"version", sim.options.latest}, {"size", sim.update_bytes.size()}};
                    const Json overrides = sim.hub.faults().update_descriptor;
@@ -195,6 +196,7 @@ void install_public_routes(httplib::Server& server, Sim& sim) {
     server.Get("/api/update/download/exe",
                with_faults(sim, "/api/update/download/exe", [&sim](const auto& req, auto& res) {
                    if (!require_account(sim, req, res)) return;
+                   if (sim.options.update_file.empty()) return reply_error(res, 404, "nenhuma versão publicada");
                    res.set_content(sim.update_bytes, "application/octet-stream");
                }));
     server.Get(R"(/s/([^/]+))", [&sim](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,108 @@
+// App operations of the self-update: the install step at start-up, the check after the
+// version check, the consent question, the download worker and the hand-over to the
+// downloaded build.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/app.h"
+#include "app/worker.h"
+#include "banners/version.h"
+#include "relay/signin.h"
+#include "storage/applog.h"
+#include "storage/paths.h"
+#include "update/self_update_ui.h"
+#include "update/updater.h"
+#include "util/text.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr const char* LOGGER = "ostrel.client";
+
+// The modal yes/no question, in Portuguese whatever the interface language; only an
+// explicit yes consents.
+bool ask_consent(QWidget* parent, const std::string& remote_version) {
+    QMessageBox box(QMessageBox::Question, ui::qs(std::string(self_update_ui::CONSENT_TITLE)),
+                    ui::qs(self_update_ui::consent_text(version::VERSION, remote_version)),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
+void App::register_update_handlers() {
+    using namespace feed::events;
+    on_event(UPDATE_INFO, [this](const feed::FeedEvent& e) { _on_update_info(e.data); });
+    on_event(UPDATE_READY, [this](const feed::FeedEvent& e) { _on_update_ready(e.data); });
+}
+
+void App::_maybe_finish_self_update(const std::string& exe_path) { self_update_ui::maybe_finish_self_update(exe_path); }
+
+std::string App::executable() const {
+    return timing_.executable.empty() ? paths::executable_path() : timing_.executable;
+}
+
+// A stored JWT that has expired is never sent, as at sign-in: the token takes its place.
+std::string App::update_credential() const {
+    const auto conf = conf_->snapshot();
+    const feed::Credentials run = creds_->get();
+    std::string stored_jwt = field_text(conf, "jwt");
+    if (feed::jwt_expired(stored_jwt)) stored_jwt.clear();
+    return updater::pick_credential(run.jwt, stored_jwt, run.token, field_text(conf, "token"));
+}
+
+void App::_check_update_async() {
+    const std::string credential = update_credential();
+    if (credential.empty()) return;
+    ui::run_worker(
+        link_.get(), "update-check",
+        [relay = field_text(conf_->snapshot(), "relay_host"), credential, exe = executable(), queue = queue_] {
+            if (auto info = updater::check_for_update(relay, credential, exe)) {
+                queue->put(feed::make_event(feed::events::UPDATE_INFO, updater::to_json(*info)));
+            }
+        },
+        nullptr);
+}
+
+void App::_on_update_info(const Json& data) {
+    if (!ask_consent(window_.get(), updater::update_info_of(data).remote_version)) {
+        applog::get(LOGGER)->info("auto-update recusado pelo usuário");
+        return;
+    }
+    _download_update();
+}
+
+void App::_download_update() {
+    const std::string credential = update_credential();
+    if (credential.empty()) return;
+    ui::run_worker(
+        link_.get(), "update-download",
+        [relay = field_text(conf_->snapshot(), "relay_host"), credential, exe = executable(), queue = queue_] {
+            try {
+                const std::string new_path = updater::check_and_download(relay, credential, exe);
+                if (!new_path.empty()) {
+                    queue->put(feed::make_event(feed::events::UPDATE_READY, updater::ready_data(new_path, exe)));
+                }
+            } catch (...) {
+                applog::log_exception(LOGGER, spdlog::level::err, "auto-update: download falhou",
+                                      std::current_exception());
+            }
+        },
+        nullptr);
+}
+
+void App::_on_update_ready(const Json& data) {
+    if (!self_update_ui::apply_update(field_text(data, "exe_path"), field_text(data, "new_path"))) return;
+    // The new build waits for this process's lock: leave the UI loop at once and drop
+    // what is still queued.
+    window_->hide();
+    while (queue_->try_take()) {}
+    QApplication::exit(0);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,188 @@
+// The self-update on a real App against the relay simulator: the consent question
+// answered with a click, the download and its verification, and the hand-over to the
+// downloaded build. The "running executable" is a file of the test's own directory.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "app/app.h"
+#include "app/app_fixture.h"
+#include "banners/version.h"
+#include "support/relay_sim.h"
+#include "update/self_update_ui.h"
+#include "update/updater.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::testing::AppFixture;
+using ostrel::testing::read_file;
+using ostrel::testing::RelaySim;
+using ostrel::testing::TempDir;
+using ostrel::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BOUND_MS = 30000;
+constexpr int WATCHDOG_STATUS = -1;
+
+// The published build: a script that leaves a mark beside itself when it is started.
+const std::string PUBLISHED = "#!/bin/sh\necho started > \"$0.started\"\n";
+
+// A running executable, a published build and a simulator serving it.
+struct Published {
+    explicit Published(std::vector<std::string> sim_flags = {}) {
+        write_file(exe, "old build");
+        fs::permissions(exe, fs::perms(0755), fs::perm_options::replace);
+        write_file(published_dir.file("OstrelMonitor"), PUBLISHED);
+        for (const char* flag : {"--rate", "0", "--history", "0", "--quiet", "--update-file"}) {
+            sim_flags.push_back(flag);
+        }
+        sim_flags.push_back(published_dir.file("OstrelMonitor"));
+        sim = std::make_unique<RelaySim>(sim_flags);
+    }
+
+    std::string config(const std::string& relay = {}) const {
+        return Json{{"relay_host", relay.empty() ? sim->url() : relay}, {"token", RelaySim::TOKEN}}.dump();
+    }
+    ostrel::AppTiming timing() const {
+        ostrel::AppTiming timing = AppFixture::fast_timing();
+        timing.executable = exe;
+        return timing;
+    }
+    // The names in the executable's directory.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(exe_dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir exe_dir;
+    TempDir published_dir;
+    const std::string exe = exe_dir.file("OstrelMonitor");
+    const std::string new_path = exe_dir.file("OstrelMonitor_new");
+    std::unique_ptr<RelaySim> sim;
+};
+
+// Runs the App's UI loop until the App leaves it (its status), until `done` holds (then
+// `done_status`), or until the bound runs out (WATCHDOG_STATUS).
+int run_until(App& app, const std::function<bool()>& done, int done_status) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done()) QApplication::exit(done_status);
+    });
+    poll.start(20);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(WATCHDOG_STATUS); });
+    watchdog.start(BOUND_MS);
+    return app.run();
+}
+
+bool has(const AppFixture& f, const std::string& text) { return f.log_text().find(text) != std::string::npos; }
+
+}  // namespace
+
+class SelfUpdateAppTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { ostrel::testing::neutral_language(); }
+
+    void noDownloadsNothingAndAsksAgainAtTheNextStart() {
+        Published p;
+        AppFixture f(p.config(), p.timing());
+        f.dialogs.queue_button(QMessageBox::No);
+        QTRY_VERIFY_WITH_TIMEOUT(has(f, "| INFO    | ostrel.client | auto-update recusado pelo usuário"), BOUND_MS);
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Atualização disponível")});
+        const std::string text = ostrel::self_update_ui::consent_text(ostrel::version::VERSION, "2.2.0");
+        QCOMPARE(f.dialogs.texts(), QStringList{QString::fromStdString(text)});
+        QVERIFY(p.sim->requests("/api/update/download/exe").empty());
+        QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
+
+        f.app.reset();  // nothing was remembered: the next start asks again
+        f.app = std::make_unique<App>(f.dir.file("config.json"), p.timing());
+        f.dialogs.queue_button(QMessageBox::No);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 2, BOUND_MS);
+    }
+
+    void yesDownloadsVerifiesAndHandsOverToTheNewBuild() {
+        Published p;
+        AppFixture f(p.config(), p.timing());
+        f.dialogs.queue_button(QMessageBox::Yes);
+        QCOMPARE(run_until(
+                     *f.app, [] { return false; }, 1),
+                 0);  // the App left its loop with status 0
+        QCOMPARE(read_file(p.new_path), PUBLISHED);
+        QCOMPARE(fs::status(p.new_path).permissions(), fs::perms(0755));
+        QCOMPARE(read_file(p.exe), std::string("old build"));
+        QVERIFY(!f.app->root()->isVisible());
+        QVERIFY(has(f, "download concluído: " + p.new_path + " (0.0 MB)"));
+        QVERIFY(has(f, "| WARNING | ostrel.client.update | auto-atualização: " + p.new_path +
+                           " disparado — encerrando p/ soltar o lock"));
+        // The new build was started.
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(p.new_path + ".started"), std::string("started\n"), BOUND_MS);
+    }
+
+    // Each refusal logs its line, writes nothing beside the executable, and the client
+    // keeps running.
+    void refusalsLeaveNothingOnDiskAndKeepTheClientRunning() {
+        struct Refusal {
+            const char* name;
+            Json faults;
+            const char* relay;  // replaces the simulator's address; the event is then put by hand
+            const char* line;
+        };
+        const Refusal refusals[] = {
+            {"wrong digest",
+             {{"update_descriptor", {{"sha256", std::string(64, '0')}}}},
+             "",
+             "| WARNING | ostrel.client.update | download corrompido (sha256 mismatch) — descartado"},
+            {"download refused",
+             {{"status", {{"/api/update/download/exe", 401}}}},
+             "",
+             "| WARNING | ostrel.client.update | update/download/exe retornou 401"},
+            {"plain http to a host that is not loopback", Json::object(), "http://ostrel-update.invalid",
+             "download de executável recusado: o relay não usa https nem é um endereço local"},
+        };
+        for (const Refusal& r : refusals) {
+            Published p;
+            p.sim->set_faults(r.faults);
+            AppFixture f(p.config(r.relay), p.timing());
+            f.dialogs.queue_button(QMessageBox::Yes);
+            if (*r.relay)
+                f.app->queue().put(
+                    ostrel::feed::make_event(ostrel::feed::events::UPDATE_INFO, Json{{"remote_version", "2.2.0"}}));
+            const int status = run_until(
+                *f.app, [&] { return has(f, r.line); }, 7);
+            QVERIFY2(status == 7, r.name);
+            QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
+            QVERIFY2(!has(f, "auto-atualização:"), r.name);
+        }
+    }
+
+    void aNewBuildThatCannotStartIsDeletedAndTheClientKeepsRunning() {
+        Published p;
+        AppFixture f(p.config(), p.timing());
+        f.dialogs.queue_button(QMessageBox::No);
+        write_file(p.new_path, "not a program");  // no execute permission
+        f.app->queue().put(ostrel::feed::make_event(ostrel::feed::events::UPDATE_READY,
+                                                    ostrel::updater::ready_data(p.new_path, p.exe)));
+        const std::string line = "não foi possível iniciar " + p.new_path;
+        QCOMPARE(run_until(
+                     *f.app, [&] { return has(f, line); }, 7),
+                 7);
+        QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
+        QCOMPARE(read_file(p.exe), std::string("old build"));
+        QVERIFY(f.app->root()->isVisible());
+    }
+};
+
+QTEST_MAIN(SelfUpdateAppTest)
+#include "self_update_app_test.moc"
