@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the window for the docs, taken under Xvfb against the relay simulator:
-#   docs/screenshot-light.png   the feed full of news, light theme, an article expanded
-#   docs/screenshot-dark.png    the same in the dark theme
+#   docs/screenshot-dark.png    the feed full of news with an article expanded, after a
+#                               switch from the light theme to the dark one at run time
+#   docs/screenshot-light.png   the same window switched back to the light theme
 #   docs/screenshot-search.png  the search results window open over the feed
 # Needs xvfb-run, xdotool, ImageMagick (import, convert) and curl.
 # BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output.
@@ -111,6 +112,52 @@ PY
   xdotool mousemove --window "$win" $point click 1
 }
 
+# Clicks the theme button: the second button from the right of the toolbar, found as the
+# second run of the buttons' colour (hex $2) from the right edge, on the first row of the
+# header where two such runs show (the buttons' top edge, above their texts).
+click_theme_button() {
+  local win=$1 button_hex=$2
+  import -window "$win" -depth 8 "$work/find.ppm"
+  local point
+  point=$(python3 - "$work/find.ppm" "$button_hex" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+target = bytes.fromhex(sys.argv[2])
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    start = pos
+    while not data[pos:pos + 1].isspace():
+        pos += 1
+    fields.append(data[start:pos])
+pos += 1
+width, height = int(fields[1]), int(fields[2])
+def pixel(x, y):
+    i = pos + 3 * (y * width + x)
+    return data[i:i + 3]
+for y in range(2, 60):
+    runs, x = [], width - 1
+    while x > width // 2 and len(runs) < 2:
+        if pixel(x, y) == target:
+            end = x
+            while x > 0 and pixel(x - 1, y) == target:
+                x -= 1
+            if end - x >= 10:
+                runs.append((x, end))
+        x -= 1
+    if len(runs) == 2:
+        left, right = runs[1]
+        print(f"{(left + right) // 2} {y + 6}")
+        break
+PY
+)
+  [ -n "$point" ] || { echo "screenshots: no theme button found" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$win" $point click 1
+  xdotool mousemove --window "$win" 450 400  # off the button, which would stay hovered
+}
+
 # run_client THEME: starts a simulator and a signed-in client with a data directory of
 # its own.
 run_client() {
@@ -126,17 +173,23 @@ run_client() {
   wait_for "the boot items" 30 grep -q 'boot: ' "$data/ostrel.log"
 }
 
-shoot_feed() {
-  local theme=$1 link_hex=$2
-  run_client "$theme"
+# Both themes come from switches at run time: light to dark, the article is expanded and
+# the dark window taken; then back to light.
+shoot_themes() {
+  run_client light
   local win
   win=$(window_id Ostrel)
   sleep 3  # the boot items are drawn and the feed scrolled to its end
-  publish_article "shot-article-$theme"
+  publish_article "shot-article"
   sleep 1.5
-  click_view_action "$win" "$link_hex"
+  click_theme_button "$win" eeeeee
+  sleep 1
+  click_view_action "$win" 64b5f6
   sleep 2  # the article text arrives from the simulator
-  import -window "$win" "$out/screenshot-$theme.png"
+  import -window "$win" "$out/screenshot-dark.png"
+  click_theme_button "$win" 3a3a3c
+  sleep 1
+  import -window "$win" "$out/screenshot-light.png"
 }
 
 # Ends the newest client and its simulator, waiting for the client so that the next one
@@ -151,9 +204,7 @@ stop_client() {
   done
 }
 
-shoot_feed light 1565c0
-stop_client
-shoot_feed dark 64b5f6
+shoot_themes
 stop_client
 
 # The search results window over a fresh light window.

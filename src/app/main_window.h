@@ -22,7 +22,8 @@ class TaggedTextView;
 
 namespace ostrel::ui {
 class ClickLabel;
-}
+class ElidingLabel;
+}  // namespace ostrel::ui
 
 namespace ostrel {
 
@@ -43,7 +44,8 @@ class MainWindow : public QWidget {
     // Header and toolbar.
     QFrame* header = nullptr;
     QLabel* title = nullptr;
-    QLabel* lbl_status = nullptr;
+    // Elided with "…" (the whole text as its tooltip) rather than squeezing the toolbar.
+    ui::ElidingLabel* lbl_status = nullptr;
     QFrame* controls = nullptr;
     QLabel* lbl_impact = nullptr;
     QLineEdit* impact_entry = nullptr;
@@ -69,6 +71,7 @@ class MainWindow : public QWidget {
     ui::ClickLabel* lbl_log_excel = nullptr;
 
   private:
+    static QString dialog_style(const themes::Palette& c);
     void build_header(long long impact_min);
     void build_status_bar();
 };

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "support/test_support.h"
 
 class QCheckBox;
+class QWidget;
 
 namespace ostrel::testing {
 
@@ -22,6 +24,8 @@ class DialogAnswerer : public QObject {
   public:
     DialogAnswerer();
     void queue_answer(const std::string& text) { answers_.push_back(text); }
+    // Called with each dialog, open and shown, before it is answered.
+    void inspect_with(std::function<void(QWidget*)> inspector) { inspector_ = std::move(inspector); }
     const QStringList& titles() const { return titles_; }
 
   private:
@@ -29,6 +33,7 @@ class DialogAnswerer : public QObject {
     QTimer timer_;
     std::deque<std::string> answers_;
     QStringList titles_;
+    std::function<void(QWidget*)> inspector_;
 };
 
 struct AppFixture {
