@@ -72,14 +72,14 @@ JSON
 # The window's id once it is mapped.
 window_id() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
 
-# Clicks the middle of the lowest link-coloured underline that starts at the left edge of
-# the feed: the "view article" action of the published item (it has no source and no
-# link, so its action line starts with the action), which ends the scrolled feed.
-click_view_action() {
-  local win=$1 link_hex=$2
+# click_found WINDOW HEX WHAT FINDER: takes a picture of the window, runs the Python
+# FINDER on it (with `pixel(x, y)`, `width`, `height` and `target`, the colour HEX as
+# bytes), which prints the point to click, and clicks there.
+click_found() {
+  local win=$1 hex=$2 what=$3 finder=$4
   import -window "$win" -depth 8 "$work/find.ppm"
   local point
-  point=$(python3 - "$work/find.ppm" "$link_hex" <<'PY'
+  point=$(python3 - "$work/find.ppm" "$hex" <<PY
 import sys
 data = open(sys.argv[1], "rb").read()
 target = bytes.fromhex(sys.argv[2])
@@ -97,45 +97,34 @@ width, height = int(fields[1]), int(fields[2])
 def pixel(x, y):
     i = pos + 3 * (y * width + x)
     return data[i:i + 3]
+$finder
+PY
+)
+  [ -n "$point" ] || { echo "screenshots: no $what found" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$win" $point click 1
+}
+
+# The middle of the lowest link-coloured underline that starts at the left edge of the
+# feed: the "view article" action of the published item (it has no source and no link,
+# so its action line starts with the action), which ends the scrolled feed.
+click_view_action() {
+  click_found "$1" "$2" "view action" '
 for y in range(height - 30, 100, -1):
     xs = [x for x in range(0, width // 3) if pixel(x, y) == target]
     if len(xs) > 40 and xs[0] < 60:
         end = xs[0]
         while end + 1 < width and pixel(end + 1, y) == target:
-            end += 1  # the first action's underline only, not the share action after it
+            end += 1  # the first action underline only, not the share action after it
         print(f"{(xs[0] + end) // 2} {y - 5}")
-        break
-PY
-)
-  [ -n "$point" ] || { echo "screenshots: no view action found" >&2; exit 1; }
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$win" $point click 1
+        break'
 }
 
-# Clicks the theme button: the second button from the right of the toolbar, found as the
-# second run of the buttons' colour (hex $2) from the right edge, on the first row of the
-# header where two such runs show (the buttons' top edge, above their texts).
+# The theme button: the second button from the right of the toolbar, found as the second
+# run of the buttons' colour from the right edge, on the first row of the header where
+# two such runs show (the buttons' top edge, above their texts).
 click_theme_button() {
-  local win=$1 button_hex=$2
-  import -window "$win" -depth 8 "$work/find.ppm"
-  local point
-  point=$(python3 - "$work/find.ppm" "$button_hex" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-target = bytes.fromhex(sys.argv[2])
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace():
-        pos += 1
-    start = pos
-    while not data[pos:pos + 1].isspace():
-        pos += 1
-    fields.append(data[start:pos])
-pos += 1
-width, height = int(fields[1]), int(fields[2])
-def pixel(x, y):
-    i = pos + 3 * (y * width + x)
-    return data[i:i + 3]
+  click_found "$1" "$2" "theme button" '
 for y in range(2, 60):
     runs, x = [], width - 1
     while x > width // 2 and len(runs) < 2:
@@ -149,13 +138,18 @@ for y in range(2, 60):
     if len(runs) == 2:
         left, right = runs[1]
         print(f"{(left + right) // 2} {y + 6}")
-        break
-PY
-)
-  [ -n "$point" ] || { echo "screenshots: no theme button found" >&2; exit 1; }
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$win" $point click 1
-  xdotool mousemove --window "$win" 450 400  # off the button, which would stay hovered
+        break'
+  xdotool mousemove --window "$1" 450 400  # off the button, which would stay hovered
+}
+
+# The search entry: left of the search button, the first thing in the buttons' colour
+# at the right edge below the header (the strips above it have colours of their own).
+click_search_entry() {
+  click_found "$1" "$2" "search entry" '
+for y in range(45, height // 2):
+    if pixel(width - 30, y) == target:
+        print(f"{width // 3} {y + 8}")
+        break'
 }
 
 # run_client THEME: starts a simulator and a signed-in client with a data directory of
@@ -211,7 +205,7 @@ stop_client
 run_client light
 win=$(window_id Ostrel)
 sleep 3
-xdotool mousemove --window "$win" 400 57 click 1
+click_search_entry "$win" eeeeee
 xdotool type --delay 40 "petrobras"
 xdotool key Return
 wait_for "the search window" 20 window_id "Resultados da busca"

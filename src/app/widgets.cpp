@@ -96,6 +96,7 @@ void set_menu_colors(QWidget* menu, const std::string& fg, const std::string& bg
                      int pad_x) {
     menu->setStyleSheet(QStringLiteral("QComboBox{color:%1;background-color:%2;border:none;padding:2px %4px;}"
                                        "QComboBox:hover,QComboBox:on{background-color:%3;}"
+                                       "QComboBox::drop-down{border:none;width:0;}"
                                        "QComboBox QAbstractItemView{color:%1;background-color:%2;"
                                        "selection-color:%1;selection-background-color:%3;}")
                             .arg(qs(fg), qs(bg), qs(active_bg))

@@ -55,7 +55,8 @@ class ElidingLabel : public QLabel {
 void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, const std::string& active_bg = {});
 
 // Colours a drop-down menu and its list: text `fg` on `bg`, `active_bg` when hovered
-// and for the chosen entry of the list; flat, with the given inner horizontal padding.
+// and for the chosen entry of the list; flat, with the given inner horizontal padding,
+// without the toolkit's arrow box (drawn in its own light colours whatever the theme).
 void set_menu_colors(QWidget* menu, const std::string& fg, const std::string& bg, const std::string& active_bg,
                      int pad_x);
 
