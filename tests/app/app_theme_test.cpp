@@ -157,6 +157,17 @@ void expect_readable(QWidget* widget, bool text_is_an_emoji = false, QColor unde
     }
 }
 
+// One row per theme, named after it, in the column "theme".
+void rows_for_both_themes() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+std::string theme_config(const QString& theme, const std::string& more = {}) {
+    return R"({"theme": ")" + theme.toStdString() + "\"" + more + "}";
+}
+
 void settle(QWidget* root) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (root->layout()) root->layout()->activate();
@@ -170,16 +181,13 @@ class AppThemeTest : public QObject {
   private slots:
     void init() { ostrel::testing::neutral_language(); }
 
-    void aSwitchRepaintsTheFeedItsItemsAndTheBars_data() {
-        QTest::addColumn<QString>("from");
-        QTest::newRow("light to dark") << "light";
-        QTest::newRow("dark to light") << "dark";
-    }
+    // From the theme of the row to the other one.
+    void aSwitchRepaintsTheFeedItsItemsAndTheBars_data() { rows_for_both_themes(); }
     void aSwitchRepaintsTheFeedItsItemsAndTheBars() {
-        QFETCH(QString, from);
-        AppFixture f(R"({"theme": ")" + from.toStdString() + R"("})");
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme));
         App& app = *f.app;
-        const themes::Palette& before = themes::palette(from.toStdString());
+        const themes::Palette& before = themes::palette(theme.toStdString());
         deliver(app, {item("t1", "Antes da troca")});
         app._open_search_window();
         app._render_search_results("troca", Json{{"items", Json::array({item("s1", "Resultado da busca")})}});
@@ -197,14 +205,10 @@ class AppThemeTest : public QObject {
         expect_feed_painted(app, after, 1);
     }
 
-    void toolbarHeaderAndStatusTextsReadInBothThemes_data() {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
-    }
+    void toolbarHeaderAndStatusTextsReadInBothThemes_data() { rows_for_both_themes(); }
     void toolbarHeaderAndStatusTextsReadInBothThemes() {
         QFETCH(QString, theme);
-        AppFixture f(R"({"theme": ")" + theme.toStdString() + R"(", "sound_alarm": false})");
+        AppFixture f(theme_config(theme, R"(, "sound_alarm": false)"));
         App& app = *f.app;
         const auto& w = app.widgets();
         const themes::Palette& c = app.colors();
@@ -235,14 +239,10 @@ class AppThemeTest : public QObject {
         }
     }
 
-    void modalDialogsFollowTheTheme_data() {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
-    }
+    void modalDialogsFollowTheTheme_data() { rows_for_both_themes(); }
     void modalDialogsFollowTheTheme() {
         QFETCH(QString, theme);
-        AppFixture f(R"({"theme": ")" + theme.toStdString() + R"("})");
+        AppFixture f(theme_config(theme));
         App& app = *f.app;
         const themes::Palette& c = app.colors();
         QStringList seen;
