@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the window for the docs, taken under Xvfb against the relay simulator:
-#   docs/screenshot-light.png   the feed full of news, light theme, an article expanded
-#   docs/screenshot-dark.png    the same in the dark theme
+#   docs/screenshot-dark.png    the feed full of news with an article expanded, after a
+#                               switch from the light theme to the dark one at run time
+#   docs/screenshot-light.png   the same window switched back to the light theme
 #   docs/screenshot-search.png  the search results window open over the feed
 #   docs/screenshot-marker.png  an article being read while news arrives: the feed stays
 #                               put and the marker counts the new items
@@ -92,14 +93,14 @@ wants() { [[ $shots == *" $1 "* ]]; }
 # The window's id once it is mapped.
 window_id() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
 
-# Clicks the middle of the lowest link-coloured underline that starts at the left edge of
-# the feed: the "view article" action of the published item (it has no source and no
-# link, so its action line starts with the action), which ends the scrolled feed.
-click_view_action() {
-  local win=$1 link_hex=$2
+# click_found WINDOW HEX WHAT FINDER: takes a picture of the window, runs the Python
+# FINDER on it (with `pixel(x, y)`, `width`, `height` and `target`, the colour HEX as
+# bytes), which prints the point to click, and clicks there.
+click_found() {
+  local win=$1 hex=$2 what=$3 finder=$4
   import -window "$win" -depth 8 "$work/find.ppm"
   local point
-  point=$(python3 - "$work/find.ppm" "$link_hex" <<'PY'
+  point=$(python3 - "$work/find.ppm" "$hex" <<PY
 import sys
 data = open(sys.argv[1], "rb").read()
 target = bytes.fromhex(sys.argv[2])
@@ -117,19 +118,59 @@ width, height = int(fields[1]), int(fields[2])
 def pixel(x, y):
     i = pos + 3 * (y * width + x)
     return data[i:i + 3]
+$finder
+PY
+)
+  [ -n "$point" ] || { echo "screenshots: no $what found" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$win" $point click 1
+}
+
+# The middle of the lowest link-coloured underline that starts at the left edge of the
+# feed: the "view article" action of the published item (it has no source and no link,
+# so its action line starts with the action), which ends the scrolled feed.
+click_view_action() {
+  click_found "$1" "$2" "view action" '
 for y in range(height - 30, 100, -1):
     xs = [x for x in range(0, width // 3) if pixel(x, y) == target]
     if len(xs) > 40 and xs[0] < 60:
         end = xs[0]
         while end + 1 < width and pixel(end + 1, y) == target:
-            end += 1  # the first action's underline only, not the share action after it
+            end += 1  # the first action underline only, not the share action after it
         print(f"{(xs[0] + end) // 2} {y - 5}")
-        break
-PY
-)
-  [ -n "$point" ] || { echo "screenshots: no view action found" >&2; exit 1; }
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$win" $point click 1
+        break'
+}
+
+# The theme button: the second button from the right of the toolbar, found as the second
+# run of the buttons' colour from the right edge, on the first row of the header where
+# two such runs show (the buttons' top edge, above their texts).
+click_theme_button() {
+  click_found "$1" "$2" "theme button" '
+for y in range(2, 60):
+    runs, x = [], width - 1
+    while x > width // 2 and len(runs) < 2:
+        if pixel(x, y) == target:
+            end = x
+            while x > 0 and pixel(x - 1, y) == target:
+                x -= 1
+            if end - x >= 10:
+                runs.append((x, end))
+        x -= 1
+    if len(runs) == 2:
+        left, right = runs[1]
+        print(f"{(left + right) // 2} {y + 6}")
+        break'
+  xdotool mousemove --window "$1" 450 400  # off the button, which would stay hovered
+}
+
+# The search entry: left of the search button, the first thing in the buttons' colour
+# at the right edge below the header (the strips above it have colours of their own).
+click_search_entry() {
+  click_found "$1" "$2" "search entry" '
+for y in range(45, height // 2):
+    if pixel(width - 30, y) == target:
+        print(f"{width // 3} {y + 8}")
+        break'
 }
 
 # run_client THEME: starts a simulator and a signed-in client with a data directory of
@@ -147,17 +188,23 @@ run_client() {
   wait_for "the boot items" 30 grep -q 'boot: ' "$data/ostrel.log"
 }
 
-shoot_feed() {
-  local theme=$1 link_hex=$2
-  run_client "$theme"
+# Both themes come from switches at run time: light to dark, the article is expanded and
+# the dark window taken; then back to light.
+shoot_themes() {
+  run_client light
   local win
   win=$(window_id Ostrel)
   sleep 3  # the boot items are drawn and the feed scrolled to its end
-  publish_article "shot-article-$theme"
+  publish_article "shot-article"
   sleep 1.5
-  click_view_action "$win" "$link_hex"
+  click_theme_button "$win" eeeeee
+  sleep 1
+  click_view_action "$win" 64b5f6
   sleep 2  # the article text arrives from the simulator
-  import -window "$win" "$out/screenshot-$theme.png"
+  import -window "$win" "$out/screenshot-dark.png"
+  click_theme_button "$win" 3a3a3c
+  sleep 1
+  import -window "$win" "$out/screenshot-light.png"
 }
 
 # Ends the newest client and its simulator, waiting for the client so that the next one
@@ -173,9 +220,7 @@ stop_client() {
 }
 
 if wants feed; then
-  shoot_feed light 1565c0
-  stop_client
-  shoot_feed dark 64b5f6
+  shoot_themes
   stop_client
 fi
 
@@ -234,7 +279,7 @@ fi
 run_client light
 win=$(window_id Ostrel)
 sleep 3
-xdotool mousemove --window "$win" 400 57 click 1
+click_search_entry "$win" eeeeee
 xdotool type --delay 40 "petrobras"
 xdotool key Return
 wait_for "the search window" 20 window_id "Resultados da busca"

@@ -203,7 +203,6 @@ class App : public QObject {
     int impact_threshold() const;
     void save_switch(const char* key, bool value);
     void sign_in_at_start();
-    void recolor_own_tags();
     bool article_in(feedview::TextRange range) const;
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                       const std::string& summary);

@@ -106,10 +106,10 @@ void MainWindow::build_header(long long impact_min) {
     title = plain_label(header, QStringLiteral("Ostrel"), ui::app_font(13, true));
     row->addWidget(title);
     row->addSpacing(6);
-    lbl_status = plain_label(header, qs(i18n::t("status.disconnected")), ui::app_font(10));
-    row->addWidget(lbl_status);
+    lbl_status = new ui::ElidingLabel(qs(i18n::t("status.disconnected")), header);
+    lbl_status->setFont(ui::app_font(10));
+    row->addWidget(lbl_status, 1);
     row->addSpacing(12);
-    row->addStretch(1);
 
     controls = new QFrame(header);
     auto* bar = row_layout(controls, 0, 0, 0, 0);
@@ -170,10 +170,14 @@ void MainWindow::build_status_bar() {
 }
 
 void MainWindow::apply_colors(const themes::Palette& c) {
-    setStyleSheet(QStringLiteral("QWidget#root{background-color:%1;}").arg(qs(c.bg)));
+    setStyleSheet(QStringLiteral("QWidget#root{background-color:%1;}").arg(qs(c.bg)) + dialog_style(c));
     header->setStyleSheet(QStringLiteral("QFrame#header{background-color:%1;}").arg(qs(c.header_bg)));
     ui::set_colors(title, c.fg, c.header_bg);
     ui::set_colors(lbl_status, c.fg, c.header_bg);
+    // The toolkit's own colours would put near-black text on the dark header.
+    ui::set_colors(lbl_impact, c.fg, c.header_bg);
+    ui::set_colors(impact_entry, c.fg, c.feed_bg);
+    ui::set_menu_colors(opt_lang, c.fg, c.btn_bg, c.btn_active, 4);
     for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters, btn_theme, btn_clear}) {
         ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
     }
@@ -186,6 +190,19 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     search_bar->apply_colors(c);
     reader->apply_colors(c);
     focus_ring->set_color(QColor(qs(c.link_fg)));
+}
+
+// The modal dialogs (sign-in, device conflict, token expiry) are children of the window,
+// so these rules of its style sheet reach them.
+QString MainWindow::dialog_style(const themes::Palette& c) {
+    return QStringLiteral(
+               "QDialog{background-color:%1;}"
+               "QDialog QLabel{color:%2;background-color:transparent;}"
+               "QDialog QLineEdit{color:%2;background-color:%3;border:1px solid %5;padding:2px;}"
+               "QDialog QPushButton{color:%2;background-color:%4;border:1px solid %5;"
+               "padding:4px 12px;min-width:64px;}"
+               "QDialog QPushButton:hover,QDialog QPushButton:pressed{background-color:%5;}")
+        .arg(qs(c.bg), qs(c.fg), qs(c.feed_bg), qs(c.btn_bg), qs(c.btn_active));
 }
 
 void MainWindow::relabel() {
@@ -235,6 +252,7 @@ void App::_build_ui() {
 void App::_apply_theme() {
     window_->apply_colors(*theme_.colors);
     _configure_feed_tags();
+    if (search_.win) search_.win->apply_colors(*theme_.colors);
     _update_alarm_btn();
     _update_voice_btn();
     _update_log_text_btn();

@@ -23,6 +23,7 @@ class TaggedTextView;
 
 namespace ostrel::ui {
 class ClickLabel;
+class ElidingLabel;
 class FocusRing;
 }  // namespace ostrel::ui
 
@@ -45,7 +46,8 @@ class MainWindow : public QWidget {
     // Header and toolbar.
     QFrame* header = nullptr;
     QLabel* title = nullptr;
-    QLabel* lbl_status = nullptr;
+    // Elided with "…" (the whole text as its tooltip) rather than squeezing the toolbar.
+    ui::ElidingLabel* lbl_status = nullptr;
     QFrame* controls = nullptr;
     QLabel* lbl_impact = nullptr;
     QLineEdit* impact_entry = nullptr;
@@ -76,6 +78,7 @@ class MainWindow : public QWidget {
     QList<QWidget*> tab_order() const;
 
   private:
+    static QString dialog_style(const themes::Palette& c);
     void build_header(long long impact_min);
     void build_status_bar();
     void wire_keyboard();

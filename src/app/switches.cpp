@@ -72,7 +72,8 @@ void App::_toggle_log_text() {
 
 void App::_update_log_text_btn() {
     window_->lbl_log_text->setText(qs(i18n::t(switches_.log_text ? "stat.log_on" : "stat.log_off")));
-    ui::set_colors(window_->lbl_log_text, switches_.log_text ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
+    ui::set_colors(window_->lbl_log_text,
+                   switches_.log_text ? theme_.colors->switch_on_fg : theme_.colors->switch_off_fg,
                    theme_.colors->status_bg);
 }
 
@@ -85,7 +86,8 @@ void App::_toggle_log_excel() {
 
 void App::_update_log_excel_btn() {
     window_->lbl_log_excel->setText(qs(i18n::t(switches_.log_excel ? "stat.xlsx_on" : "stat.xlsx_off")));
-    ui::set_colors(window_->lbl_log_excel, switches_.log_excel ? themes::SWITCH_ON_FG : themes::SWITCH_OFF_FG,
+    ui::set_colors(window_->lbl_log_excel,
+                   switches_.log_excel ? theme_.colors->switch_on_fg : theme_.colors->switch_off_fg,
                    theme_.colors->status_bg);
 }
 

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include "app/ui_thread.h"
 
@@ -49,6 +51,39 @@ void ClickLabel::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event);
 }
 
+ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+void ElidingLabel::show_text(const QString& text) {
+    setText(text);
+    update_tooltip();
+}
+
+// Room for the ellipsis alone: the rest of the row decides how much of the text shows.
+QSize ElidingLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(),
+            QLabel::minimumSizeHint().height()};
+}
+
+QString ElidingLabel::shown_text() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidingLabel::update_tooltip() { setToolTip(shown_text() == text() ? QString() : text()); }
+
+void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shown_text(),
+                          foregroundRole());
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    update_tooltip();
+}
+
 void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, const std::string& active_bg) {
     const QString cls = QString::fromLatin1(widget->metaObject()->className());
     QString rule;
@@ -65,6 +100,19 @@ void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, c
     widget->setStyleSheet(sheet);
     widget->setProperty("ostrel_fg", qs(fg));
     widget->setProperty("ostrel_bg", qs(bg));
+}
+
+void set_menu_colors(QWidget* menu, const std::string& fg, const std::string& bg, const std::string& active_bg,
+                     int pad_x) {
+    menu->setStyleSheet(QStringLiteral("QComboBox{color:%1;background-color:%2;border:none;padding:2px %4px;}"
+                                       "QComboBox:hover,QComboBox:on{background-color:%3;}"
+                                       "QComboBox::drop-down{border:none;width:0;}"
+                                       "QComboBox QAbstractItemView{color:%1;background-color:%2;"
+                                       "selection-color:%1;selection-background-color:%3;}")
+                            .arg(qs(fg), qs(bg), qs(active_bg))
+                            .arg(pad_x));
+    menu->setProperty("ostrel_fg", qs(fg));
+    menu->setProperty("ostrel_bg", qs(bg));
 }
 
 void make_flat(QWidget* button, int pad_x) {

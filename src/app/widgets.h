@@ -35,9 +35,32 @@ class ClickLabel : public QLabel {
     std::function<void()> on_click_;
 };
 
+// A one-line label that may be narrower than its text: it shows as much as fits, ending
+// in "…", and then carries the whole text as its tooltip. text() is always the whole text.
+class ElidingLabel : public QLabel {
+  public:
+    explicit ElidingLabel(const QString& text, QWidget* parent = nullptr);
+    void show_text(const QString& text);
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QString shown_text() const;
+    void update_tooltip();
+};
+
 // Colours a widget through its style sheet: text `fg` on `bg`; `active_bg` for the
 // hovered and pressed states of buttons. Empty values leave that colour alone.
 void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, const std::string& active_bg = {});
+
+// Colours a drop-down menu and its list: text `fg` on `bg`, `active_bg` when hovered
+// and for the chosen entry of the list; flat, with the given inner horizontal padding,
+// without the toolkit's arrow box (drawn in its own light colours whatever the theme).
+void set_menu_colors(QWidget* menu, const std::string& fg, const std::string& bg, const std::string& active_bg,
+                     int pad_x);
 
 // A flat, borderless button with the given inner horizontal padding.
 void make_flat(QWidget* button, int pad_x);

@@ -49,26 +49,7 @@ void App::_configure_feed_tags() {
     }
     feedview::configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
     feedview::configure_small_tag(view, feedview::LINK_TAG, color_of(c.link_fg), true);
-    recolor_own_tags();
-}
-
-// Every clickable range carries a tag of its own coloured when it was drawn; after a
-// theme switch the ranges still in the feed take the new link colour with the rest.
-void App::recolor_own_tags() {
-    auto& view = *window_->feed;
-    const QColor link_fg = color_of(theme_.colors->link_fg);
-    auto edit = view.edit();
-    const auto recolor = [&](const QString& tag) {
-        if (!view.knows_tag(tag)) return false;
-        feedview::style_own_tag(view, tag, link_fg);
-        return true;
-    };
-    // Items take four lines at least, so only the newest ones can still be in the feed.
-    const int first = std::max(0, feed_.news_count - feedview::FeedState::FEED_MAX_LINES / 4);
-    for (int n = first; n < feed_.news_count; ++n) {
-        for (const char* prefix : {"link_", "ver_", "ler_", "share_"}) recolor(tag_name(prefix, n));
-        for (int i = 0; recolor(QStringLiteral("ativo_%1_%2").arg(n).arg(i)); ++i) {}
-    }
+    feedview::recolor_own_tags(view, color_of(c.link_fg));
 }
 
 void App::_insert_news(const feed::NewsItem& item, bool silent) {

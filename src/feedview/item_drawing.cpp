@@ -28,6 +28,11 @@ void style_own_tag(TaggedTextView& view, const QString& tag, const QColor& link_
     view.configure_tag(tag, TagStyle{.foreground = link_fg}, TagScope::item);
 }
 
+void recolor_own_tags(TaggedTextView& view, const QColor& link_fg) {
+    auto edit = view.edit();
+    for (const QString& tag : view.styled_item_tags()) style_own_tag(view, tag, link_fg);
+}
+
 void bind_address(TaggedTextView& view, const QString& tag, std::string address) {
     view.bind_click(
         tag, [address = std::move(address)](const TagHit&) { ui::guard([&address] { open_external(address); }); });

@@ -62,6 +62,10 @@ void set_view_colors(TaggedTextView& view, const std::string& fg, const std::str
 // Gives a clickable range's own tag the link colour; inside an open edit of the view.
 void style_own_tag(TaggedTextView& view, const QString& tag, const QColor& link_fg);
 
+// Every clickable range has an own tag coloured when it was drawn: after a theme switch
+// those still in the view take the new link colour.
+void recolor_own_tags(TaggedTextView& view, const QColor& link_fg);
+
 // A click on the tag opens `address` in the web browser (http and https only).
 void bind_address(TaggedTextView& view, const QString& tag, std::string address);
 

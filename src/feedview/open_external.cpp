@@ -36,8 +36,12 @@ bool open_external(const std::string& address) {
         applog::get("ostrel.client.feed")->warn("Endereço recusado (não é http/https): {}", address.substr(0, 200));
         return false;
     }
-    if (hook()) return hook()(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = hook() ? hook()(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        applog::get("ostrel.client.feed")
+            ->warn("O sistema não abriu o endereço: {}", url.toString().toStdString().substr(0, 200));
+    }
+    return opened;
 }
 
 void set_open_hook(OpenHook new_hook) { hook() = std::move(new_hook); }

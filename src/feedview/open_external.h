@@ -13,7 +13,8 @@ namespace ostrel {
 QUrl openable_url(const std::string& address);
 
 // Opens the address in the default web browser when it is openable. Returns whether it
-// was handed over. UI thread.
+// was handed over; a refused address or one the system could not open leaves a warning
+// in the diagnostic log. UI thread.
 bool open_external(const std::string& address);
 
 // Replaces the hand-over to the browser (tests watch what would be opened); an empty hook

@@ -14,10 +14,9 @@
 namespace ostrel::feedview {
 
 SearchWindow::SearchWindow(QWidget* parent, const themes::Palette& c, std::function<void()> on_close)
-    : QWidget(parent, Qt::Window), link_fg_(color_of(c.link_fg)), on_close_(std::move(on_close)) {
+    : QWidget(parent, Qt::Window), on_close_(std::move(on_close)) {
     setObjectName(QStringLiteral("search_win"));
     setWindowTitle(ui::qs(i18n::t("search.win_title")));
-    setStyleSheet(QStringLiteral("QWidget#search_win{background-color:%1;}").arg(ui::qs(c.bg)));
     resize(780, 580);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -26,22 +25,29 @@ SearchWindow::SearchWindow(QWidget* parent, const themes::Palette& c, std::funct
     summary_ = ui::plain_label(this, QString(), ui::app_font(10, true));
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     summary_->setContentsMargins(10, 10, 10, 4);
-    ui::set_colors(summary_, c.fg, c.bg);
     layout->addWidget(summary_);
 
     results_ = new TaggedTextView(this);
     results_->setFont(ui::app_font(10));
-    set_view_colors(*results_, c.fg, c.feed_bg);
     auto* frame = new QVBoxLayout();
     frame->setContentsMargins(8, 0, 8, 8);
     frame->addWidget(results_);
     layout->addLayout(frame, 1);
+    apply_colors(c);
 
-    configure_item_family(*results_, QString(), color_of(c.fg_dim), color_of(c.fg), std::nullopt);
-    configure_small_tag(*results_, LINK_TAG, link_fg_, true);
     // Escape closes the window as the window manager's close does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+void SearchWindow::apply_colors(const themes::Palette& c) {
+    link_fg_ = color_of(c.link_fg);
+    setStyleSheet(QStringLiteral("QWidget#search_win{background-color:%1;}").arg(ui::qs(c.bg)));
+    ui::set_colors(summary_, c.fg, c.bg);
+    set_view_colors(*results_, c.fg, c.feed_bg);
+    configure_item_family(*results_, QString(), color_of(c.fg_dim), color_of(c.fg), std::nullopt);
+    configure_small_tag(*results_, LINK_TAG, link_fg_, true);
+    recolor_own_tags(*results_, link_fg_);
 }
 
 void SearchWindow::set_summary(const std::string& text) { summary_->setText(ui::qs(text)); }

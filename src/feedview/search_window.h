@@ -1,7 +1,7 @@
 #pragma once
-// The search results window: the summary line above its own tagged view. It keeps the
-// palette of its creation (its own tags take that link colour) and is reused while it
-// stays open; App's operations open it, feed it and react to its closing.
+// The search results window: the summary line above its own tagged view. It takes the
+// palette in force when it opens and again at each theme switch while it is open, and is
+// reused while it stays open; App's operations open it, feed it and react to its closing.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +23,8 @@ class SearchWindow : public QWidget {
     // closes it.
     SearchWindow(QWidget* parent, const themes::Palette& c, std::function<void()> on_close);
 
+    // The palette on the window, its results and every result already drawn.
+    void apply_colors(const themes::Palette& c);
     void set_summary(const std::string& text);
     QLabel* summary_label() const { return summary_; }
     TaggedTextView& results() { return *results_; }

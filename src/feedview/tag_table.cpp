@@ -315,6 +315,16 @@ void TagTable::drop(TagId id) {
     free_tags_.push_back(id);
 }
 
+QStringList TagTable::styled_item_tags() const {
+    QStringList names;
+    for (const TagRecord& rec : tags_) {
+        if (rec.in_use && rec.scope == TagScope::item && rec.style) {
+            names.append(rec.name);
+        }
+    }
+    return names;
+}
+
 void TagTable::collect() {
     std::size_t kept = 0;
     for (const TagId id : watched_) {

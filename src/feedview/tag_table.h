@@ -5,6 +5,7 @@
 // middle shifts what follows it.
 #include "feedview/text_tags.h"
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,7 @@ class TagTable {
     TagRecord& record(TagId id) { return tags_[id]; }
     const TagRecord& record(TagId id) const { return tags_[id]; }
     std::size_t tag_count() const { return static_cast<std::size_t>(names_.size()); }
+    QStringList styled_item_tags() const;
 
     SetId intern(std::vector<TagId> tags);
     TagSetRecord& set(SetId id) { return sets_[id]; }

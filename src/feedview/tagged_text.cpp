@@ -279,12 +279,24 @@ QRect TaggedTextView::character_rect(int pos) const {
 
 QWidget* TaggedTextView::viewport() const { return surface_->viewport(); }
 
+// A style sheet rather than the palette: the window's own style sheet re-polishes every
+// widget below it when the theme changes, which brings back a palette set before.
 void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
-    QPalette palette = surface_->palette();
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::Text, text);
-    surface_->setPalette(palette);
+    const QColor handle = QColor::fromRgbF((base.redF() + text.redF()) / 2, (base.greenF() + text.greenF()) / 2,
+                                           (base.blueF() + text.blueF()) / 2);
+    surface_->setStyleSheet(QStringLiteral("QPlainTextEdit{background-color:%1;color:%2;border:none;}"
+                                           "QScrollBar{background-color:%1;border:none;margin:0;}"
+                                           "QScrollBar:vertical{width:12px;}"
+                                           "QScrollBar:horizontal{height:12px;}"
+                                           "QScrollBar::handle{background-color:%3;border-radius:4px;margin:2px;}"
+                                           "QScrollBar::handle:vertical{min-height:24px;}"
+                                           "QScrollBar::handle:horizontal{min-width:24px;}"
+                                           "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;}"
+                                           "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
+                                .arg(base.name(), text.name(), handle.name()));
 }
+
+QStringList TaggedTextView::styled_item_tags() const { return table_->styled_item_tags(); }
 
 TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringList& tags) {
     pos = std::clamp(pos, 0, length());

@@ -109,7 +109,11 @@ class TaggedTextView : public QWidget {
     QRect character_rect(int pos) const;
     QWidget* viewport() const;
 
+    // The background and the text colour of the view and of its scroll bars (whose handle
+    // is a blend of the two). Any later change replaces them everywhere at once.
     void set_colors(const QColor& base, const QColor& text);
+    // Names of the item tags that have a style.
+    QStringList styled_item_tags() const;
 
     // Read access for checks: format store size, undo steps.
     const QTextDocument* document() const { return doc_; }

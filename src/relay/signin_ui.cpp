@@ -72,7 +72,7 @@ void App::sign_in_at_start() {
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
     }
     if (token.empty()) {
-        window_->lbl_status->setText(qs(i18n::t("status.no_token")));
+        window_->lbl_status->show_text(qs(i18n::t("status.no_token")));
         return;
     }
     _claim_and_start(token, feed::get_or_create_device_id(*conf_));

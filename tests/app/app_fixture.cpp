@@ -24,6 +24,7 @@ DialogAnswerer::DialogAnswerer() {
 void DialogAnswerer::answer_open_dialog() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr) return;
+    if (inspector_) inspector_(modal);
     if (auto* input = qobject_cast<QInputDialog*>(modal)) {
         titles_ << input->windowTitle();
         texts_ << input->labelText();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "support/test_support.h"
 
 class QCheckBox;
+class QWidget;
 
 namespace ostrel::testing {
 
@@ -24,6 +26,8 @@ class DialogAnswerer : public QObject {
     DialogAnswerer();
     void queue_answer(const std::string& text) { answers_.push_back(text); }
     void queue_button(int standard_button) { buttons_.push_back(standard_button); }
+    // Called with each dialog, open and shown, before it is answered.
+    void inspect_with(std::function<void(QWidget*)> inspector) { inspector_ = std::move(inspector); }
     const QStringList& titles() const { return titles_; }
     const QStringList& texts() const { return texts_; }
 
@@ -34,6 +38,7 @@ class DialogAnswerer : public QObject {
     std::deque<int> buttons_;
     QStringList titles_;
     QStringList texts_;
+    std::function<void(QWidget*)> inspector_;
 };
 
 struct AppFixture {

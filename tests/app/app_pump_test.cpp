@@ -160,13 +160,13 @@ class AppPumpTest : public QObject {
         app.queue().put(ostrel::feed::make_status_event({"status.connected", nullptr}));
         app._poll_once();
         QCOMPARE(label->text(), QStringLiteral("● conectado"));
-        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#00aa44"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#137333"));
         app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 4}}}));
         app._poll_once();
         QCOMPARE(label->text(), QStringLiteral("reconectando em 4s…"));
-        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#757575"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));
         app._set_conn_status("x", "expired");
-        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#ff4444"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
     }
 
     // A status without a message shows nothing; news whose data is not a record is

@@ -144,9 +144,9 @@ class AppWindowTest : public QObject {
         QCOMPARE(bg_of(app.widgets().btn_alarm), QStringLiteral("#e8f5e9"));
 
         QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✗"));
-        QCOMPARE(fg_of(app.widgets().lbl_log_text), QStringLiteral("#ef4444"));
+        QCOMPARE(fg_of(app.widgets().lbl_log_text), QStringLiteral("#b91c1c"));
         QCOMPARE(app.widgets().lbl_log_excel->text(), QStringLiteral("xlsx ✓"));
-        QCOMPARE(fg_of(app.widgets().lbl_log_excel), QStringLiteral("#22c55e"));
+        QCOMPARE(fg_of(app.widgets().lbl_log_excel), QStringLiteral("#137333"));
         click(app.widgets().lbl_log_text);
         QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✓"));
         QVERIFY(f.config()["log_text"] == Json(true));

@@ -15,9 +15,9 @@ using namespace ostrel::testing;
 
 namespace {
 
-const QString SEE = QString::fromUtf8("📄 Ver matéria");
-const QString HIDE = QString::fromUtf8("📄 Ocultar matéria");
-const QString SHARE = QString::fromUtf8("🔗 Compartilhar");
+const QString SEE = QString::fromUtf8("📄\u00a0Ver matéria");
+const QString HIDE = QString::fromUtf8("📄\u00a0Ocultar matéria");
+const QString SHARE = QString::fromUtf8("🔗\u00a0Compartilhar");
 
 Json article(const std::string& hash, const std::string& corpo) {
     return news(hash, "Vale anuncia recompra",
@@ -92,7 +92,7 @@ class ArticleActionsTest : public QObject {
         s.publish(article("fail1", "Texto."));
         s.sim.set_faults(Json{{"status", {{"/api/news/{hash}", 503}}}});
         click_tag(s.feed(), q("ver_0"));
-        QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄 Carregando…"));
+        QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄\u00a0Carregando…"));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(s.app()), q("⚠ falha ao carregar a matéria"), 20000);
         QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
         QVERIFY(!s.app().feed_state().articles.at(0).loaded);
@@ -144,7 +144,7 @@ class ArticleActionsTest : public QObject {
         QGuiApplication::clipboard()->setText(q("antes"));
         click_tag(s.feed(), q("share_0"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sh1"));
-        QCOMPARE(tag_text(s.feed(), q("share_0")), q("✓ Link copiado"));
+        QCOMPARE(tag_text(s.feed(), q("share_0")), q("✓\u00a0Link copiado"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.sim.requests("/api/telemetry").empty(), 20000);
         const Json report = s.sim.requests("/api/telemetry").front();
         QVERIFY(Json::parse(report["body"].get<std::string>()) == (Json{{"event", "share"}, {"detail", "sh1"}}));
@@ -166,7 +166,7 @@ class ArticleActionsTest : public QObject {
         deliver(*f.app, {article("r1", "x")});
         QVERIFY(!f.app->feed_state().speech_available);
         QVERIFY(!f.app->widgets().feed->knows_tag(q("ler_0")));
-        QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄 Ver matéria   🔗 Compartilhar")));
+        QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄\u00a0Ver matéria   🔗\u00a0Compartilhar")));
     }
 };
 

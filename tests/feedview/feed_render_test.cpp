@@ -8,8 +8,10 @@
 #include <QTextDocument>
 
 #include "feed_support.h"
+#include "app/widgets.h"
 #include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "storage/applog.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -21,6 +23,27 @@ namespace {
 TaggedTextView& feed_of(App& app) { return *app.widgets().feed; }
 
 const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::string(23, 'a');
+
+// Whether, at some width of a view holding "Fonte: X   <action>", the action's icon ends
+// a line and its word starts the next one.
+bool icon_and_word_part(const QString& action, qsizetype gap) {
+    TaggedTextView view;
+    view.setFont(ostrel::ui::app_font(10));
+    const QString lead = QStringLiteral("Fonte: X   ");
+    {
+        auto edit = view.edit();
+        edit.append(lead + action);
+    }
+    view.show();
+    const int icon = static_cast<int>(lead.size());
+    const int word = static_cast<int>(lead.size() + gap + 1);
+    for (int width = 400; width >= 40; width -= 2) {
+        view.resize(width, 300);
+        QCoreApplication::processEvents();
+        if (view.character_rect(icon).top() != view.character_rect(word).top()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -57,9 +80,9 @@ class FeedRenderTest : public QObject {
             {q("Fonte: Valor  "), tags({"neg_body"})},
             {QString::fromStdString(LINK_61.substr(0, 57)) + q("…"), tags({"link", "link_0"})},
             {q("    "), {}},
-            {q("📄 Ver matéria"), tags({"link", "ver_0"})},
+            {q("📄\u00a0Ver matéria"), tags({"link", "ver_0"})},
             {q("   "), {}},
-            {q("🔗 Compartilhar"), tags({"link", "share_0"})},
+            {q("🔗\u00a0Compartilhar"), tags({"link", "share_0"})},
             {q("\n"), {}},
         };
         const auto runs = runs_of(feed_of(app));
@@ -80,9 +103,9 @@ class FeedRenderTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         deliver(app, {news("a", "Um"), news("", "Dois"), news("c", "Três")});
-        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄 Ver matéria"));
+        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0Ver matéria"));
         QVERIFY(!feed_of(app).knows_tag(q("ver_1")));  // no hash: no actions, no entry
-        QCOMPARE(tag_text(feed_of(app), q("share_2")), q("🔗 Compartilhar"));
+        QCOMPARE(tag_text(feed_of(app), q("share_2")), q("🔗\u00a0Compartilhar"));
         QCOMPARE(app.feed_state().articles.size(), size_t{2});
         QCOMPARE(app.widgets().lbl_count->text(), q("3 notícias"));
     }
@@ -182,6 +205,28 @@ class FeedRenderTest : public QObject {
         QCOMPARE(browser.opened().size(), size_t{opened ? 1u : 0u});
     }
 
+    void aLinkTheSystemCannotOpenLeavesAWarning() {
+        AppFixture f;
+        ostrel::set_open_hook([](const QUrl&) { return false; });
+        QVERIFY(!ostrel::open_external("https://valor.globo.com/sem-navegador"));
+        ostrel::set_open_hook({});
+        ostrel::applog::flush();
+        QVERIFY(f.log_text().find("O sistema não abriu o endereço: https://valor.globo.com/sem-navegador") !=
+                std::string::npos);
+    }
+
+    // At every width of a narrow view, each action's icon is on the line of its word; the
+    // same text with an ordinary blank does break there at some width.
+    void actionLinksNeverBreakBetweenIconAndWord() {
+        for (const char* key : {"feed.see", "feed.hide", "feed.read", "feed.stop", "feed.share", "feed.link_copied"}) {
+            const QString action = QString::fromStdString(ostrel::i18n::t(key));
+            const qsizetype gap = action.indexOf(QChar(0x00A0));
+            QVERIFY(gap > 0);
+            QVERIFY(!icon_and_word_part(action, gap));
+            QVERIFY(icon_and_word_part(QString(action).replace(gap, 1, u' '), gap));
+        }
+    }
+
     void twoTickersAreTwoRangesThatOpenTheirPages() {
         BrowserStandIn browser;
         AppFixture f;
@@ -278,7 +323,7 @@ class FeedRenderTest : public QObject {
         QCOMPARE(app.widgets().lbl_count->text(), q("0 news"));
         deliver(app, {news("c1", "Um de novo"), news("c3", "Três")});  // c1 stays seen
         QCOMPARE(app.feed_state().news_count, 1);
-        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄 View article"));
+        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0View article"));
     }
 
     void aRebuildRedrawsInTheNewLanguageWithoutScrolling() {
@@ -316,7 +361,7 @@ class FeedRenderTest : public QObject {
         const QString text = feed_of(app).text();
         QVERIFY(text.indexOf(q("Juros")) < text.indexOf(q("Futebol")) &&
                 text.indexOf(q("Futebol")) < text.indexOf(q("Câmbio")));
-        QCOMPARE(tag_text(feed_of(app), q("ver_1")), q("📄 Ver matéria"));
+        QCOMPARE(tag_text(feed_of(app), q("ver_1")), q("📄\u00a0Ver matéria"));
     }
 
     void aSavedFilterSwitchedOnThenOffHidesThenRestoresTheRememberedItems() {

@@ -145,7 +145,7 @@ class SearchWindowTest : public QObject {
             {q("Fonte: Valor  "), tags({"body"})},
             {QString::fromStdString(LINK_61.substr(0, 57)) + q("…"), tags({"link", "slink_0"})},
             {q("\n"), {}},
-            {q("🔗 Compartilhar"), tags({"link", "sshare_0"})},
+            {q("🔗\u00a0Compartilhar"), tags({"link", "sshare_0"})},
             {q("\n\n"), {}},
             {q("NEUTRO  [0]  \n"), tags({"meta"})},
             {q("Sem hash\n"), tags({"headline"})},
@@ -172,8 +172,8 @@ class SearchWindowTest : public QObject {
         const QString before = summary(app);
         click_tag(results(app), q("sshare_0"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sr1"));
-        QCOMPARE(summary(app), q("✓ Link copiado"));
-        QCOMPARE(tag_text(results(app), q("sshare_0")), q("🔗 Compartilhar"));
+        QCOMPARE(summary(app), q("✓\u00a0Link copiado"));
+        QCOMPARE(tag_text(results(app), q("sshare_0")), q("🔗\u00a0Compartilhar"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.sim.requests("/api/telemetry").empty(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(summary(app), before, 10000);
     }

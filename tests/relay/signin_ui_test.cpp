@@ -74,7 +74,7 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.device_conflict"), LIMIT_MS);
         QCOMPARE(f.dialogs.titles(), QStringList{tr_key("dlg.device_title")});
-        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#757575"));
+        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#666666"));
         QVERIFY(sim.requests("/api/stream").empty());
         QVERIFY(sim.requests("/api/news").empty());
     }
@@ -122,7 +122,7 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 1, LIMIT_MS);
         QCOMPARE(status_text(app), tr_key("status.token_expired"));
-        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#ff4444"));
+        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
         QCOMPARE(app.widgets().lbl_token_info->text(), tr_key("stat.token_expired"));
         QVERIFY(sim.requests("/api/stream").empty());
         QCOMPARE(f.config()["token"].get<std::string>(), std::string("revoked-token"));

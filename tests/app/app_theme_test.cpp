@@ -1,0 +1,304 @@
+// The theme as the window paints it: a run-time switch recolours the feed (background,
+// drawn items, items drawn afterwards, scroll bars), the bars and an open search window;
+// every text of the header, toolbar and status bar reads at 4.5:1 or more in both themes,
+// modal dialogs included; at the 700-pixel minimum width nothing of the toolbar is clipped.
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <map>
+
+#include "app_fixture.h"
+#include "app/widgets.h"
+#include "feedview/feed_support.h"
+#include "feedview/search_bar.h"
+#include "feedview/tagged_text.h"
+#include "i18n/i18n.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::feedview::TaggedTextView;
+using ostrel::testing::AppFixture;
+using ostrel::testing::click;
+using ostrel::testing::deliver;
+namespace themes = ostrel::themes;
+
+namespace {
+
+QColor color(const std::string& hex) { return QColor(QString::fromStdString(hex)); }
+
+QImage shot(QWidget* widget) { return widget->grab().toImage(); }
+
+// The colour most pixels of the rectangle have.
+QColor dominant(const QImage& image, QRect rect) {
+    std::map<QRgb, int> counts;
+    rect = rect.intersected(image.rect());
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
+}
+QColor dominant(const QImage& image) { return dominant(image, image.rect()); }
+
+// Whether some pixel of the rectangle is the colour (give or take rounding).
+bool paints(const QImage& image, QRect rect, const QColor& wanted) {
+    rect = rect.intersected(image.rect());
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - wanted.red()) <= 2 && std::abs(c.green() - wanted.green()) <= 2 &&
+                std::abs(c.blue() - wanted.blue()) <= 2) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+bool closer_to(const QColor& c, const QColor& near, const QColor& far) { return distance(c, near) < distance(c, far); }
+
+// The pixel that stands out most from the background: the ink of the text.
+QColor strongest(const QImage& image, const QColor& bg) {
+    QColor best = bg;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (distance(c, bg) > distance(best, bg)) best = c;
+        }
+    }
+    return best;
+}
+
+// The text colour the widget's style gives it.
+QColor text_color(QWidget* widget) {
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole());
+}
+
+// The viewport rectangle of a tag's last range (one line of it).
+QRect range_rect(const TaggedTextView& view, const QString& tag) {
+    const auto range = view.tag_ranges(tag).back();
+    QRect rect;
+    for (int pos = range.start; pos < range.end && pos < range.start + 6; ++pos) {
+        rect |= view.character_rect(pos);
+    }
+    return rect;
+}
+
+Json item(const std::string& hash, const std::string& headline) {
+    return Json{{"hash", hash}, {"manchete", headline}, {"impacto", 50}, {"sentimento", "negativo"}};
+}
+
+// The newest item of the feed shows its headline in `fg` on the family background, its
+// view action in the link colour, on the feed's background.
+void expect_feed_painted(App& app, const themes::Palette& c, int n) {
+    TaggedTextView& view = *app.widgets().feed;
+    const QImage image = shot(view.viewport());
+    const QRect headline = range_rect(view, QStringLiteral("neg_headline"));
+    QCOMPARE(dominant(image, headline), color(c.neg_bg));
+    QVERIFY(paints(image, headline, color(c.fg)));
+    QVERIFY(paints(image, range_rect(view, QStringLiteral("ver_%1").arg(n)), color(c.link_fg)));
+    QCOMPARE(dominant(image, QRect(0, image.height() - 12, image.width(), 12)), color(c.feed_bg));
+    QScrollBar* bar = view.findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    QVERIFY(bar != nullptr && bar->isVisible());
+    QCOMPARE(shot(bar).pixelColor(0, 0), color(c.feed_bg));
+}
+
+void expect_bars_painted(App& app, const themes::Palette& c) {
+    const auto& w = app.widgets();
+    QCOMPARE(shot(w.statusbar).pixelColor(1, 1), color(c.status_bg));
+    QCOMPARE(shot(w.search_bar->bar).pixelColor(1, 1), color(c.header_bg));
+    QCOMPARE(dominant(shot(w.search_bar->entry)), color(c.feed_bg));
+    QCOMPARE(shot(w.header).pixelColor(1, 1), color(c.header_bg));
+}
+
+void expect_results_painted(App& app, const themes::Palette& c) {
+    auto* win = app.search_view().win.data();
+    QVERIFY(win != nullptr);
+    TaggedTextView& view = win->results();
+    const QImage image = shot(view.viewport());
+    const QRect headline = range_rect(view, QStringLiteral("headline"));
+    QCOMPARE(dominant(image, headline), color(c.feed_bg));
+    QVERIFY(paints(image, headline, color(c.fg)));
+    QVERIFY(paints(image, range_rect(view, QStringLiteral("sshare_0")), color(c.link_fg)));
+    QCOMPARE(shot(win->summary_label()).pixelColor(1, 1), color(c.bg));
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    return themes::contrast_ratio(a.name().toStdString(), b.name().toStdString());
+}
+
+// The text of the widget, in the colour its style gives it, reads at 4.5:1 or more on
+// the colour it is painted on (or on `under`, for a widget without a background).
+void expect_readable(QWidget* widget, bool text_is_an_emoji = false, QColor under = {}) {
+    const QImage image = shot(widget);
+    const QColor bg = under.isValid() ? under : dominant(image);
+    const QColor fg = text_color(widget);
+    const QString what = QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" ") +
+                         widget->property("text").toString();
+    QVERIFY2(contrast(fg, bg) >= 4.5,
+             qPrintable(what + QStringLiteral(": ") + fg.name() + QStringLiteral(" on ") + bg.name() +
+                        QStringLiteral(" = ") + QString::number(contrast(fg, bg))));
+    if (!text_is_an_emoji) {
+        const QColor ink = strongest(image, bg);
+        QVERIFY2(contrast(ink, bg) >= 4.5 && closer_to(ink, fg, bg),
+                 qPrintable(what + QStringLiteral(" painted in ") + ink.name() + QStringLiteral(" = ") +
+                            QString::number(contrast(ink, bg))));
+    }
+}
+
+// One row per theme, named after it, in the column "theme".
+void rows_for_both_themes() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+std::string theme_config(const QString& theme, const std::string& more = {}) {
+    return R"({"theme": ")" + theme.toStdString() + "\"" + more + "}";
+}
+
+void settle(QWidget* root) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    if (root->layout()) root->layout()->activate();
+}
+
+}  // namespace
+
+class AppThemeTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { ostrel::testing::neutral_language(); }
+
+    // From the theme of the row to the other one.
+    void aSwitchRepaintsTheFeedItsItemsAndTheBars_data() { rows_for_both_themes(); }
+    void aSwitchRepaintsTheFeedItsItemsAndTheBars() {
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme));
+        App& app = *f.app;
+        const themes::Palette& before = themes::palette(theme.toStdString());
+        deliver(app, {item("t1", "Antes da troca")});
+        app._open_search_window();
+        app._render_search_results("troca", Json{{"items", Json::array({item("s1", "Resultado da busca")})}});
+        expect_feed_painted(app, before, 0);
+        expect_bars_painted(app, before);
+        expect_results_painted(app, before);
+
+        click(app.widgets().btn_theme);
+        const themes::Palette& after = app.colors();
+        QVERIFY(&after != &before);
+        expect_feed_painted(app, after, 0);
+        expect_bars_painted(app, after);
+        expect_results_painted(app, after);
+        deliver(app, {item("t2", "Depois da troca")});
+        expect_feed_painted(app, after, 1);
+    }
+
+    void toolbarHeaderAndStatusTextsReadInBothThemes_data() { rows_for_both_themes(); }
+    void toolbarHeaderAndStatusTextsReadInBothThemes() {
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme, R"(, "sound_alarm": false)"));
+        App& app = *f.app;
+        const auto& w = app.widgets();
+        const themes::Palette& c = app.colors();
+        QCOMPARE(text_color(w.lbl_impact), color(c.fg));
+        QCOMPARE(text_color(w.impact_entry), color(c.fg));
+        QCOMPARE(dominant(shot(w.impact_entry)), color(c.feed_bg));
+        QCOMPARE(text_color(w.opt_lang), color(c.fg));
+        w.lbl_token_info->setText(QStringLiteral("Conta de teste"));
+        for (QWidget* text : std::initializer_list<QWidget*>{
+                 w.title, w.lbl_impact, w.impact_entry, w.btn_alarm, w.btn_voice, w.btn_topics, w.btn_filters,
+                 w.opt_lang, w.btn_clear, w.search_bar->button, w.lbl_token_info, w.lbl_count, w.lbl_version}) {
+            expect_readable(text);
+        }
+        expect_readable(w.btn_theme, true);
+        for (const char* kind : {"", "connected", "expired"}) {
+            app._set_conn_status("estado da conexão", kind);
+            expect_readable(w.lbl_status);
+        }
+        for (int round = 0; round < 2; ++round) {  // on, then off (and the alarm on)
+            expect_readable(w.lbl_log_text);
+            expect_readable(w.lbl_log_excel);
+            click(w.lbl_log_text);
+            click(w.lbl_log_excel);
+            click(w.btn_alarm);
+            click(w.btn_voice);
+            expect_readable(w.btn_alarm);
+            expect_readable(w.btn_voice);
+        }
+    }
+
+    void modalDialogsFollowTheTheme_data() { rows_for_both_themes(); }
+    void modalDialogsFollowTheTheme() {
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme));
+        App& app = *f.app;
+        const themes::Palette& c = app.colors();
+        QStringList seen;
+        f.dialogs.inspect_with([&](QWidget* dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            QCOMPARE(dominant(shot(dialog)), color(c.bg));
+            for (auto* label : dialog->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) expect_readable(label, false, color(c.bg));
+            }
+            for (auto* button : dialog->findChildren<QPushButton*>()) expect_readable(button);
+            for (auto* entry : dialog->findChildren<QLineEdit*>()) {
+                QCOMPARE(dominant(shot(entry)), color(c.feed_bg));
+                QCOMPARE(text_color(entry), color(c.fg));
+            }
+        });
+        app._on_device_conflict();
+        app._on_token_expired();
+        QCOMPARE(seen, QStringList({QStringLiteral("QMessageBox"), QStringLiteral("QInputDialog")}));
+    }
+
+    void atTheMinimumWidthTheToolbarShowsEveryTextAndTheStatusIsElided_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("pt") << "pt";
+        QTest::newRow("en") << "en";
+        QTest::newRow("es") << "es";
+    }
+    void atTheMinimumWidthTheToolbarShowsEveryTextAndTheStatusIsElided() {
+        QFETCH(QString, lang);
+        AppFixture f(R"({"language": ")" + lang.toStdString() + R"("})");
+        App& app = *f.app;
+        const auto& w = app.widgets();
+        app.root()->resize(700, 480);
+        const QString status = QString::fromStdString(ostrel::i18n::t("status.device_conflict"));
+        app._set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
+        settle(app.root());
+        QCOMPARE(app.root()->width(), 700);
+        for (QPushButton* b : {w.btn_alarm, w.btn_voice, w.btn_topics, w.btn_filters, w.btn_theme, w.btn_clear}) {
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            QVERIFY2(b->contentsRect().width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+        }
+        QVERIFY(w.lbl_impact->width() >= w.lbl_impact->fontMetrics().horizontalAdvance(w.lbl_impact->text()));
+        QVERIFY(w.opt_lang->width() >= w.opt_lang->sizeHint().width());
+        QVERIFY(w.controls->geometry().right() < w.header->width());
+
+        QCOMPARE(w.lbl_status->text(), status);
+        if (w.lbl_status->fontMetrics().horizontalAdvance(status) > w.lbl_status->contentsRect().width()) {
+            QCOMPARE(w.lbl_status->toolTip(), status);
+        } else {
+            QVERIFY(w.lbl_status->toolTip().isEmpty());
+        }
+        // The longest status of all does not fit beside the toolbar.
+        if (lang == QStringLiteral("es")) QCOMPARE(w.lbl_status->toolTip(), status);
+        app._set_conn_status("ok", "connected");
+        QVERIFY(w.lbl_status->toolTip().isEmpty());
+    }
+};
+
+QTEST_MAIN(AppThemeTest)
+#include "app_theme_test.moc"
