@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit, UI (offscreen),
 # relay loopback, whole-program (Xvfb), the Windows side under Wine and a short run of each
-# fuzz target; the sanitizer runs with OSTREL_SANITIZERS=1.
+# fuzz target, and the core and threaded suites under the sanitizers (OSTREL_SANITIZERS=0
+# skips those on a developer's machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +17,11 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
 bash scripts/test-windows.sh  # the Windows side of the platform layer: mingw-w64, then Wine
 
-# Sanitizers (OSTREL_SANITIZERS=1), each in a build directory of its own with only the
-# suites it runs: the Qt-free core and the suites that run threads under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer.
-if [ "${OSTREL_SANITIZERS:-0}" = 1 ]; then
+# Sanitizers, each in a build directory of its own with only the suites it runs: the
+# Qt-free core and the suites that run threads under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer. The tests start
+# the simulator of the plain build.
+if [ "${OSTREL_SANITIZERS:-1}" != 0 ]; then
   threaded=(relay_test journal_test config_test applog_test signin_ui_test app_window_test app_pump_test
             article_actions_test search_window_test)
   core=(util_text_time_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test
@@ -32,8 +34,10 @@ if [ "${OSTREL_SANITIZERS:-0}" = 1 ]; then
     shift 2
     local labels
     labels=$(IFS='|'; echo "$*")
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE="$kind" \
-      -DOSTREL_WERROR="$werror" >/dev/null
+    # -O1 -g1: line numbers in the reports, and a build about as quick as the plain one.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DOSTREL_SANITIZE="$kind" \
+      -DOSTREL_WERROR="$werror" -DOSTREL_RELAY_SIM="$PWD/build/tools/relay-sim/ostrel-relay-sim" >/dev/null
     cmake --build "$dir" -j"$jobs" --target "$@"
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -L "^($labels)\$")
   }

@@ -5,6 +5,8 @@
 // defined there too (the pump in app/pump.cpp, the feed in feedview/feed_render.cpp, ...).
 // Only the UI thread touches it; workers reach it through the link and the shared parts.
 #include <QObject>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +98,8 @@ class App : public QObject {
     void _fetch_me_async(const feed::Credentials& creds);
     void _start_feed(const feed::Credentials& creds);
     void _refresh_token_label();
+    // The account line again in the active language: the account, or the expiry notice.
+    void _redraw_account_line();
     void _on_device_conflict();
     void _on_token_expired();
     std::string _ask_token();
@@ -217,7 +221,10 @@ class App : public QObject {
     std::shared_ptr<config::Store> conf_;
     std::shared_ptr<EventQueue> queue_;
     std::shared_ptr<feed::SharedCredentials> creds_;
-    ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
+    // Sign-ins are numbered; an account fetch stores its record only while its sign-in is the latest.
+    std::shared_ptr<std::atomic<std::uint64_t>> sign_in_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool account_expired_ = false;  // the account line tells that the token expired
+    ui::OwnedLink link_;            // detached on every way out, a throwing constructor included
     std::shared_ptr<feed::StreamSlot> stream_ = std::make_shared<feed::StreamSlot>();  // one stream at a time
     std::unordered_map<std::string, EventHandler> handlers_;
 

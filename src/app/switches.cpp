@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
+#include "app/ticking_label.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/notice_area.h"
@@ -102,13 +103,7 @@ int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_i
 
 void App::_tick_clock() {
     QTime now = QTime::currentTime();
-    window_->lbl_clock->setText(now.toString(QStringLiteral("HH:mm:ss")));
-    // A fixed size (with a digit to spare) keeps each tick from relaying out the status bar.
-    if (window_->lbl_clock->minimumSize() != window_->lbl_clock->maximumSize()) {
-        const QSize hint = window_->lbl_clock->sizeHint();
-        window_->lbl_clock->setFixedSize(
-            hint.width() + window_->lbl_clock->fontMetrics().horizontalAdvance(QLatin1Char('0')), hint.height());
-    }
+    ui::set_ticking_text(window_->lbl_clock, now.toString(QStringLiteral("HH:mm:ss")));
     if (strips().notices().wants_ticks()) _tick_countdowns();
     ui::post_after(this, clock_rearm_delay(now.msec()), [this] { _tick_clock(); });
 }

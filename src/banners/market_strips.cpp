@@ -30,6 +30,12 @@ void HolidayStrip::render(const std::optional<Json>& reply, bool financial) {
     set_colors(level == "today" ? HOLIDAY_TODAY : HOLIDAY_ADVANCE);
     set_text(text);
     show_value(state->date);
+    reply_ = reply;
+    financial_ = financial;
+}
+
+void HolidayStrip::relabel() {
+    if (!isHidden()) render(reply_, financial_);
 }
 
 WeekendStrip::WeekendStrip(QWidget* parent, std::string dismissed_id, DismissedFn on_dismissed)

@@ -21,6 +21,12 @@ class HolidayStrip : public DismissibleStrip {
     // failed). A reply with a date that is not a calendar date leaves the strip as it
     // was and throws, so that the UI error hook logs it.
     void render(const std::optional<Json>& reply, bool financial);
+    // The language switch: a strip that is up is drawn again from its reply.
+    void relabel();
+
+  private:
+    std::optional<Json> reply_;  // the reply drawn last
+    bool financial_ = false;
 };
 
 // Its ✕ dismisses the weekend shown (its Saturday's date): Saturday and Sunday.

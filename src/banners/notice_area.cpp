@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ticking_label.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/notices.h"
@@ -97,7 +98,7 @@ void NoticeArea::render() {
         auto* row = new NoticeRow(this, notice, [this, id] { dismiss(id); });
         if (QLabel* countdown = row->countdown()) {
             const std::string expires_at = field_text(notice, "expires_at");
-            countdown->setText(countdown_text(expires_at, now));
+            ui::set_ticking_text(countdown, countdown_text(expires_at, now));
             countdowns_.push_back({countdown, expires_at});
         }
         layout_->addWidget(row);
@@ -116,8 +117,15 @@ void NoticeArea::tick(iso_time::Instant now) {
     for (const auto& countdown : countdowns_) {
         if (!countdown.label) continue;
         const QString text = countdown_text(countdown.expires_at, now);
-        if (!text.isEmpty()) countdown.label->setText(text);
+        if (!text.isEmpty()) ui::set_ticking_text(countdown.label, text);
     }
+}
+
+void NoticeArea::relabel() {
+    for (NoticeRow* row : rows_) {
+        if (QPushButton* open = row->open_button()) open->setText(ui::qs(i18n::t("notice.open")));
+    }
+    tick(clock_());
 }
 
 bool NoticeArea::wants_ticks() const { return notices::has_countdown(payload_); }

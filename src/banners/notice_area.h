@@ -53,6 +53,8 @@ class NoticeArea : public QFrame {
     void dismiss(const Json& id);
     // Refreshes the countdown texts against `now`; no row is rebuilt.
     void tick(iso_time::Instant now);
+    // The language switch: the Open buttons and the countdowns in the active language.
+    void relabel();
     // Whether the clock should tick: a notice of the last payload has a countdown.
     bool wants_ticks() const;
 

@@ -1,7 +1,10 @@
-// The language switch of the toolbar's language menu.
+// The language switch of the toolbar's language menu: every text that is up is drawn
+// again in the new language.
 #include "app/app.h"
 #include "app/main_window.h"
 #include "audio/audio.h"
+#include "banners/market_strips.h"
+#include "banners/notice_area.h"
 #include "banners/update_strip.h"
 #include "i18n/i18n.h"
 
@@ -15,9 +18,12 @@ void App::_on_lang_change(const std::string& code) {
     _update_alarm_btn();
     _update_log_text_btn();
     _update_log_excel_btn();
-    _rebuild_feed();
+    _redraw_account_line();
     _render_weekend_banner();
+    strips().holiday().relabel();
+    strips().notices().relabel();
     strips().update().relabel();
+    _rebuild_feed();
 }
 
 }  // namespace ostrel

@@ -3,6 +3,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <atomic>
+#include <cstdint>
 
 #include "app/app.h"
 #include "app/main_window.h"
@@ -33,15 +35,22 @@ std::string ask_text(QWidget* parent, const std::string& title_key, const std::s
     return ok ? ui::ss(answer) : std::string();
 }
 
-// Fetches the account and caches its name and expiry; whether it did.
-bool cache_account(config::Store& conf, const feed::Credentials& creds) {
+// Fetches the account and caches its name and expiry unless a newer sign-in than
+// `sign_in` has begun; whether it did. The check and the write share the store's lock,
+// so a newer sign-in's record is never overwritten.
+bool cache_account(config::Store& conf, const feed::Credentials& creds, const std::atomic<std::uint64_t>& latest,
+                   std::uint64_t sign_in) {
     auto me = feed::fetch_me(relay_host_of(conf), creds);
     if (!me || !me->is_object() || me->empty()) return false;
+    bool current = false;
     conf.change([&](config::Config& c) {
+        current = latest.load() == sign_in;
+        if (!current) return;
         c["token_name"] = field_text(*me, "name");
         c["token_expires"] = field_text(*me, "expires");
     });
-    return true;
+    if (!current) applog::get("ostrel.client")->info("conta de um acesso anterior descartada");
+    return current;
 }
 
 // What the claim worker found: the claim's answer and the credentials it signed in with.
@@ -81,6 +90,8 @@ void App::sign_in_at_start() {
 std::string App::_ask_token() { return _extract_token(ask_text(window_.get(), "dlg.token_title", "dlg.token_prompt")); }
 
 void App::_claim_and_start(const std::string& token, const std::string& device_id) {
+    const std::uint64_t sign_in = ++*sign_in_;
+    account_expired_ = false;
     // The worker keeps only shared state; UI work continues on the UI thread.
     auto claim = [conf = conf_, creds = creds_, token, device_id] {
         const std::string relay = relay_host_of(*conf);
@@ -93,7 +104,8 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
                    device_id.substr(0, 8));
         return ClaimResult{answer, signed_in};
     };
-    ui::run_worker(link_.get(), "claim", std::move(claim), [this](const ClaimResult& result) {
+    ui::run_worker(link_.get(), "claim", std::move(claim), [this, sign_in](const ClaimResult& result) {
+        if (sign_in != sign_in_->load()) return;  // a newer sign-in has begun: it starts the feed
         if (result.answer == "conflict") return _on_device_conflict();
         if (result.answer == "expired") return _on_token_expired();
         _fetch_me_async(result.creds);
@@ -103,7 +115,10 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
 
 void App::_fetch_me_async(const feed::Credentials& creds) {
     ui::run_worker(
-        link_.get(), "account", [conf = conf_, creds] { return cache_account(*conf, creds); },
+        link_.get(), "account",
+        [conf = conf_, creds, latest = sign_in_, sign_in = sign_in_->load()] {
+            return cache_account(*conf, creds, *latest, sign_in);
+        },
         [this](bool cached) {
             if (cached) _refresh_token_label();
         });
@@ -133,6 +148,14 @@ void App::_refresh_token_label() {
     window_->lbl_token_info->setText(qs(text));
 }
 
+void App::_redraw_account_line() {
+    if (account_expired_) {
+        window_->lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
+    } else {
+        _refresh_token_label();
+    }
+}
+
 void App::_on_device_conflict() {
     QMessageBox::critical(window_.get(), qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
     _set_conn_status(i18n::t("status.device_conflict"), "");
@@ -140,7 +163,8 @@ void App::_on_device_conflict() {
 
 void App::_on_token_expired() {
     _set_conn_status(i18n::t("status.token_expired"), "expired");
-    window_->lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
+    account_expired_ = true;
+    _redraw_account_line();
     const std::string answer = ask_text(window_.get(), "dlg.token_expired_title", "dlg.token_expired_prompt");
     if (unicode::trim(answer).empty()) return;
     const std::string token = _extract_token(answer);

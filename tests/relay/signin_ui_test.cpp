@@ -105,6 +105,23 @@ class SignInUiTest : public QObject {
         }
     }
 
+    // The first sign-in's account reply is held until a second sign-in has shown its own
+    // account; when it lands it changes nothing.
+    void aLateAccountFetchOfAnEarlierSignInIsDropped() {
+        RelaySim sim;
+        sim.set_faults({{"hold_next", "/api/me"}});
+        AppFixture f(config_for(sim, {{"token", RelaySim::TOKEN}}));
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(sim.requests("/api/me").size(), size_t{1}, LIMIT_MS);
+        app._claim_and_start(RelaySim::MAGIC, f.config()["device_id"].get<std::string>());
+        QTRY_VERIFY_WITH_TIMEOUT(app.widgets().lbl_token_info->text().contains(QStringLiteral("Ana Trader")), LIMIT_MS);
+        sim.set_faults({{"hold_next", ""}});
+        QTRY_VERIFY_WITH_TIMEOUT(f.log_text().find("conta de um acesso anterior descartada") != std::string::npos,
+                                 LIMIT_MS);
+        QCOMPARE(f.config()["token_name"].get<std::string>(), std::string("Ana Trader"));
+        QVERIFY(app.widgets().lbl_token_info->text().contains(QStringLiteral("Ana Trader")));
+    }
+
     // An answer of Unicode blanks only counts as no answer.
     void aCancelledExpiryDialogLeavesTheClientWithoutFeed_data() {
         QTest::addColumn<QStringList>("answers");

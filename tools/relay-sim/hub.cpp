@@ -33,6 +33,7 @@ Json to_json(const Faults& f) {
                 {"broken_json", f.broken_json},
                 {"delay_ms", f.delay_ms},
                 {"me_401_with_device", f.me_401_with_device},
+                {"hold_next", f.hold_next},
                 {"update_descriptor", f.update_descriptor}};
 }
 
@@ -59,6 +60,8 @@ void apply_faults(Faults& f, const Json& patch) {
                 f.delay_ms = value.get<int>();
             } else if (key == "me_401_with_device") {
                 f.me_401_with_device = value.get<bool>();
+            } else if (key == "hold_next") {
+                f.hold_next = value.get<std::string>();
             } else if (key == "update_descriptor" && value.is_object()) {
                 f.update_descriptor = value;
             } else {
@@ -199,8 +202,19 @@ Faults Hub::faults() const {
 }
 
 void Hub::set_faults(Faults faults) {
-    std::lock_guard lock(mutex_);
-    faults_ = std::move(faults);
+    {
+        std::lock_guard lock(mutex_);
+        if (faults.hold_next != faults_.hold_next) hold_taken_ = false;
+        faults_ = std::move(faults);
+    }
+    faults_changed_.notify_all();
+}
+
+void Hub::hold_if_next(const std::string& route) {
+    std::unique_lock lock(mutex_);
+    if (faults_.hold_next != route || hold_taken_) return;
+    hold_taken_ = true;
+    faults_changed_.wait_for(lock, std::chrono::minutes(1), [&] { return faults_.hold_next != route; });
 }
 
 }  // namespace ostrel::sim

@@ -29,6 +29,7 @@ struct Faults {
     bool broken_json = false;                 // stream: a broken data line before every event
     int delay_ms = 0;                         // every request waits this long before its reply
     bool me_401_with_device = false;          // /api/me refuses requests that carry X-Device-Id
+    std::string hold_next;                    // the next request on this route waits until this is cleared
     Json update_descriptor = Json::object();  // members replacing those of the update descriptor
 };
 
@@ -87,6 +88,9 @@ class Hub {
 
     Faults faults() const;
     void set_faults(Faults faults);
+    // Holds the first request on `route` after "hold_next" named it until the switch is
+    // cleared (a minute at most); any other request passes at once.
+    void hold_if_next(const std::string& route);
 
   private:
     mutable std::mutex mutex_;
@@ -94,6 +98,8 @@ class Hub {
     std::set<std::shared_ptr<Subscriber>> subscribers_;
     std::deque<Json> requests_;
     Faults faults_;
+    bool hold_taken_ = false;  // a request is held (or was) since "hold_next" was set
+    std::condition_variable faults_changed_;
     TimePoint last_ts_{};
 };
 

@@ -43,6 +43,7 @@ Handler with_faults(Sim& sim, std::string route, Handler handler) {
     return [&sim, route = std::move(route), handler = std::move(handler)](const httplib::Request& req,
                                                                           httplib::Response& res) {
         log_request(sim, req);
+        sim.hub.hold_if_next(route);
         Faults faults = sim.hub.faults();
         if (faults.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delay_ms));
         if (auto it = faults.status.find(route); it != faults.status.end()) {

@@ -1,0 +1,125 @@
+// The language switch on a real App: the account line, every strip that is up and the
+// toolbar's buttons are drawn again in the new language.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "app_fixture.h"
+#include "banners/market_strips.h"
+#include "banners/notice_area.h"
+#include "banners/update_strip.h"
+#include "i18n/i18n.h"
+#include "support/relay_sim.h"
+#include "util/iso_time.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::feed::make_event;
+using ostrel::testing::AppFixture;
+using ostrel::testing::RelaySim;
+namespace i18n = ostrel::i18n;
+namespace iso_time = ostrel::iso_time;
+
+namespace {
+
+constexpr int BOUND_MS = 15000;
+
+QString t(const std::string& key, const i18n::Vars& vars = {}) { return QString::fromStdString(i18n::t(key, vars)); }
+
+Json notice_with_link_and_countdown() {
+    const auto expiry = iso_time::now() + std::chrono::hours(2);
+    return Json{{"notices", Json::array({{{"id", "n1"},
+                                          {"text", "Manutenção"},
+                                          {"link", "https://example.com/aviso"},
+                                          {"countdown", true},
+                                          {"expires_at", iso_time::format_utc(expiry)}}})}};
+}
+
+Json holiday_today() {
+    const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
+    return Json{{"today", today},
+                {"holidays", Json::array({{{"date", today},
+                                           {"name", "Tiradentes"},
+                                           {"country", "BR"},
+                                           {"market", "B3"},
+                                           {"market_closed", true}}})}};
+}
+
+// One text on the window and what it must read in the active language: the whole text,
+// or its start when the rest is a time or a name.
+struct Shown {
+    const char* what;
+    std::function<QString(const App&)> actual;
+    std::function<QString()> expected;
+    bool whole = true;
+};
+
+// The fixed start of a message, up to its one placeholder.
+QString start_of(const std::string& key, const std::string& placeholder) {
+    return t(key, {{placeholder, "\x01"}}).section(QChar(1), 0, 0);
+}
+
+}  // namespace
+
+class AppLanguageTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { ostrel::testing::neutral_language(); }
+
+    void theSwitchRedrawsTheAccountLineTheStripsAndTheToolbar() {
+        AppFixture f(R"({"relay_host": "", "token_name": "Ana Souza", "token_expires": "2030-01-01"})");
+        App& app = *f.app;
+        app.queue().put(make_event(ostrel::feed::events::NOTICE, notice_with_link_and_countdown()));
+        app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
+        app._render_holiday_banner(holiday_today());
+        QVERIFY(!app.strips().holiday().isHidden());
+        const auto* notice = app.strips().notices().rows().front();
+        QVERIFY(notice->open_button() && notice->countdown());
+
+        const Shown table[] = {
+            {"account line", [](const App& a) { return a.widgets().lbl_token_info->text(); },
+             [] {
+                 return t("stat.user_expires", {{"name", "Ana Souza"}, {"date", "01/01/2030"}, {"warn", ""}});
+             }},
+            {"topics button", [](const App& a) { return a.widgets().btn_topics->text(); },
+             [] { return t("bar.topics"); }},
+            {"clear button", [](const App& a) { return a.widgets().btn_clear->text(); }, [] { return t("bar.clear"); }},
+            {"alarm button", [](const App& a) { return a.widgets().btn_alarm->text(); },
+             [] { return t("bar.alarm_on"); }},
+            {"update download", [](const App& a) { return a.strips().update().download_button()->text(); },
+             [] { return t("update.download"); }},
+            {"notice open", [notice](const App&) { return notice->open_button()->text(); },
+             [] { return t("notice.open"); }},
+            {"notice countdown", [notice](const App&) { return notice->countdown()->text(); },
+             [] { return QStringLiteral(" · ") + start_of("notice.publishes_in", "time"); }, false},
+            {"holiday", [](const App& a) { return a.strips().holiday().label()->text(); },
+             [] { return start_of("holiday.today", "body"); }, false},
+        };
+        for (const char* lang : {"pt", "en", "es"}) {
+            app._on_lang_change(lang);
+            for (const Shown& shown : table) {
+                const QString actual = shown.actual(app);
+                const QString expected = shown.expected();
+                if (shown.whole ? actual != expected : !actual.startsWith(expected)) {
+                    QFAIL(qPrintable(QStringLiteral("%1 in %2: \"%3\", not \"%4\"")
+                                         .arg(QLatin1String(shown.what), QLatin1String(lang), actual, expected)));
+                }
+            }
+        }
+    }
+
+    void theExpiryNoticeOfTheAccountLineFollowsTheLanguage() {
+        RelaySim sim;  // refuses the token; the expiry dialog is cancelled
+        AppFixture f(Json{{"relay_host", sim.url()}, {"token", "revoked-token"}, {"token_name", "Ana"}}.dump());
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(app.widgets().lbl_token_info->text(), t("stat.token_expired"), BOUND_MS);
+        app._on_lang_change("en");
+        QCOMPARE(app.widgets().lbl_token_info->text(), QStringLiteral("token expired"));
+    }
+};
+
+QTEST_MAIN(AppLanguageTest)
+#include "app_language_test.moc"
