@@ -69,8 +69,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
             if (watched == target_ && ring_) ring_->setGeometry(target_->rect());
             break;
-        default:
-            break;
+        default: break;
     }
     return QObject::eventFilter(watched, event);
 }
