@@ -31,6 +31,8 @@
 #include "storage/journal.h"
 #include "util/iso_time.h"
 
+class QLabel;
+
 namespace ostrel::feedview {
 class TaggedTextView;
 }
@@ -206,6 +208,10 @@ class App : public QObject {
     void news_path(const feed::FeedEvent& event);
     int impact_threshold() const;
     void save_switch(const char* key, bool value);
+    // The journal switches of the status bar: one flipped and saved, and each drawn
+    // with its text and colour for its state.
+    void toggle_journal_switch(bool& on, const char* key);
+    void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
     void sign_in_at_start();
     bool article_in(feedview::TextRange range) const;
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,

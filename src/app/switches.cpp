@@ -64,32 +64,30 @@ void App::_toggle_theme() {
     _apply_theme();
 }
 
-void App::_toggle_log_text() {
-    switches_.log_text = !switches_.log_text;
-    save_switch("log_text", switches_.log_text);
-    journal_->set_log_text(switches_.log_text);
-    _update_log_text_btn();
-}
+void App::_toggle_log_text() { toggle_journal_switch(switches_.log_text, "log_text"); }
 
 void App::_update_log_text_btn() {
-    window_->lbl_log_text->setText(qs(i18n::t(switches_.log_text ? "stat.log_on" : "stat.log_off")));
-    ui::set_colors(window_->lbl_log_text,
-                   switches_.log_text ? theme_.colors->switch_on_fg : theme_.colors->switch_off_fg,
-                   theme_.colors->status_bg);
+    paint_journal_switch(*window_->lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");
 }
 
-void App::_toggle_log_excel() {
-    switches_.log_excel = !switches_.log_excel;
-    save_switch("log_excel", switches_.log_excel);
+void App::_toggle_log_excel() { toggle_journal_switch(switches_.log_excel, "log_excel"); }
+
+void App::_update_log_excel_btn() {
+    paint_journal_switch(*window_->lbl_log_excel, switches_.log_excel, "stat.xlsx_on", "stat.xlsx_off");
+}
+
+void App::toggle_journal_switch(bool& on, const char* key) {
+    on = !on;
+    save_switch(key, on);
+    journal_->set_log_text(switches_.log_text);
     journal_->set_log_excel(switches_.log_excel);
+    _update_log_text_btn();
     _update_log_excel_btn();
 }
 
-void App::_update_log_excel_btn() {
-    window_->lbl_log_excel->setText(qs(i18n::t(switches_.log_excel ? "stat.xlsx_on" : "stat.xlsx_off")));
-    ui::set_colors(window_->lbl_log_excel,
-                   switches_.log_excel ? theme_.colors->switch_on_fg : theme_.colors->switch_off_fg,
-                   theme_.colors->status_bg);
+void App::paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key) {
+    label.setText(qs(i18n::t(on ? on_key : off_key)));
+    ui::set_colors(&label, on ? theme_.colors->switch_on_fg : theme_.colors->switch_off_fg, theme_.colors->status_bg);
 }
 
 void App::_on_impact_change() {

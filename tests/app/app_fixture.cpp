@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "audio/audio.h"
+#include "util/iso_time.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
 
@@ -93,6 +94,16 @@ void click_box(QCheckBox* box) {
     option.initFrom(box);
     const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
+}
+
+Json holiday_today_reply() {
+    const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
+    return Json{{"today", today},
+                {"holidays", Json::array({{{"date", today},
+                                           {"name", "Tiradentes"},
+                                           {"country", "BR"},
+                                           {"market", "B3"},
+                                           {"market_closed", true}}})}};
 }
 
 }  // namespace ostrel::testing

@@ -67,4 +67,7 @@ void click(class QWidget* widget);
 // Clicks the tick box itself: a box may be much wider than its text.
 void click_box(QCheckBox* box);
 
+// A holidays reply naming today (local date) as a market holiday of B3.
+Json holiday_today_reply();
+
 }  // namespace ostrel::testing

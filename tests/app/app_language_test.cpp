@@ -16,8 +16,7 @@
 using ostrel::App;
 using ostrel::Json;
 using ostrel::feed::make_event;
-using ostrel::testing::AppFixture;
-using ostrel::testing::RelaySim;
+using namespace ostrel::testing;
 namespace i18n = ostrel::i18n;
 namespace iso_time = ostrel::iso_time;
 
@@ -34,16 +33,6 @@ Json notice_with_link_and_countdown() {
                                           {"link", "https://example.com/aviso"},
                                           {"countdown", true},
                                           {"expires_at", iso_time::format_utc(expiry)}}})}};
-}
-
-Json holiday_today() {
-    const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
-    return Json{{"today", today},
-                {"holidays", Json::array({{{"date", today},
-                                           {"name", "Tiradentes"},
-                                           {"country", "BR"},
-                                           {"market", "B3"},
-                                           {"market_closed", true}}})}};
 }
 
 // One text on the window and what it must read in the active language: the whole text,
@@ -74,7 +63,7 @@ class AppLanguageTest : public QObject {
         app.queue().put(make_event(ostrel::feed::events::NOTICE, notice_with_link_and_countdown()));
         app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
         QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
-        app._render_holiday_banner(holiday_today());
+        app._render_holiday_banner(holiday_today_reply());
         QVERIFY(!app.strips().holiday().isHidden());
         const auto* notice = app.strips().notices().rows().front();
         QVERIFY(notice->open_button() && notice->countdown());

@@ -114,13 +114,7 @@ class AppStripsTest : public QObject {
     }
 
     void aHolidayTodayShowsOnlyToAReaderOfMarketTopics() {
-        const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
-        const Json reply = {{"today", today},
-                            {"holidays", Json::array({{{"date", today},
-                                                       {"name", "Tiradentes"},
-                                                       {"country", "BR"},
-                                                       {"market", "B3"},
-                                                       {"market_closed", true}}})}};
+        const Json reply = holiday_today_reply();
         struct Case {
             const char* config;
             bool financial;

@@ -23,9 +23,7 @@
 using ostrel::App;
 using ostrel::Json;
 using ostrel::feedview::TaggedTextView;
-using ostrel::testing::AppFixture;
-using ostrel::testing::click;
-using ostrel::testing::deliver;
+using namespace ostrel::testing;
 namespace themes = ostrel::themes;
 
 namespace {

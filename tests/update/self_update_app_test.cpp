@@ -18,11 +18,7 @@
 
 using ostrel::App;
 using ostrel::Json;
-using ostrel::testing::AppFixture;
-using ostrel::testing::read_file;
-using ostrel::testing::RelaySim;
-using ostrel::testing::TempDir;
-using ostrel::testing::write_file;
+using namespace ostrel::testing;
 namespace fs = std::filesystem;
 
 namespace {
