@@ -37,6 +37,14 @@ bool shown(const QWidget& strip) { return strip.isVisibleTo(strip.parentWidget()
 
 int place(const App& app, QWidget& strip) { return app.strips().layout()->indexOf(&strip); }
 
+// Puts the App's local "today" `days` after the coming Saturday (today when it is one):
+// the local offset is the App's one clock of the calendar.
+void live_on(App& app, int days) {
+    const auto today_utc = std::chrono::floor<std::chrono::days>(iso_time::now());
+    const int ahead = (5 - iso_time::weekday(today_utc) + 7) % 7 + days;
+    app.set_local_offset([ahead](iso_time::Instant) { return iso_time::Offset(std::chrono::days(ahead)); });
+}
+
 void restart(AppFixture& f) {
     f.app.reset();
     f.app = std::make_unique<App>(f.dir.file("config.json"), AppFixture::fast_timing());
@@ -129,6 +137,30 @@ class AppStripsTest : public QObject {
             app._render_holiday_banner(std::nullopt);  // a failed request
             QVERIFY(!shown(app.strips().holiday()));
         }
+    }
+    void theWeekendStripShowsOnSaturdayAndSundayAndADismissalLastsTheWeekend() {
+        AppFixture f(R"({"relay_host": ""})");
+        struct Day {
+            int after_saturday;
+            bool weekend;
+        };
+        for (const Day d : {Day{-1, false}, Day{0, true}, Day{1, true}, Day{2, false}}) {
+            live_on(*f.app, d.after_saturday);
+            f.app->_render_weekend_banner();
+            QCOMPARE(shown(f.app->strips().weekend()), d.weekend);
+        }
+
+        live_on(*f.app, 0);
+        f.app->_render_weekend_banner();
+        QTest::mouseClick(f.app->strips().weekend().dismiss_button(), Qt::LeftButton);
+        QVERIFY(!shown(f.app->strips().weekend()));
+        restart(f);
+        live_on(*f.app, 1);  // the Sunday of the same weekend
+        f.app->_render_weekend_banner();
+        QVERIFY(!shown(f.app->strips().weekend()));
+        live_on(*f.app, 7);  // the next weekend
+        f.app->_render_weekend_banner();
+        QVERIFY(shown(f.app->strips().weekend()));
     }
 };
 
