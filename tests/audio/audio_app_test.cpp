@@ -21,8 +21,8 @@ namespace audio = ostrel::audio;
 
 namespace {
 
-const QString READ = QString::fromUtf8("🗣 Ler matéria");
-const QString STOP = QString::fromUtf8("⏹ Parar leitura");
+const QString READ = QString::fromUtf8("🗣\u00a0Ler matéria");
+const QString STOP = QString::fromUtf8("⏹\u00a0Parar leitura");
 const QString AUDIO_FAIL = QString::fromUtf8("⚠ falha de áudio");
 
 constexpr int16_t LONG_LEVEL = 1000;

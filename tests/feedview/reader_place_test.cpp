@@ -21,7 +21,7 @@ using namespace ostrel::testing;
 
 namespace {
 
-const QString HIDE = QString::fromUtf8("📄 Ocultar matéria");
+const QString HIDE = QString::fromUtf8("📄\u00a0Ocultar matéria");
 
 // Live items with hashes h<from>..h<from + count - 1>.
 std::vector<Json> items(int from, int count, const std::string& prefix = "h") {
