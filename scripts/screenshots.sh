@@ -261,6 +261,8 @@ shoot_strips_and_windows() {
              {"name": "Juros", "sentence": "\\"taxa selic\\" copom", "active": false}]}
 JSON
   OSTREL_DATA_DIR=$data faketime "$SATURDAY" "$shot_tool" "$data/config.json" "$out/screenshot-$theme" 6000
+  # faketime runs the simulator as its child: end both.
+  pkill -P "${pids[-1]}" 2>/dev/null || true
   kill "${pids[-1]}" 2>/dev/null || true
   wait "${pids[-1]}" 2>/dev/null || true
   unset 'pids[-1]'
