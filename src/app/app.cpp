@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <filesystem>
 
 #include "audio/audio.h"
@@ -69,7 +70,15 @@ App::App(std::string config_path, Timing timing)
 }
 
 // Speech about this window's feed ends with it; the mixer stays open until the process ends.
-App::~App() { audio::stop_speaking(); }
+App::~App() {
+    audio::stop_speaking();
+    // The impact entry loses its focus while the window is torn down, when the window is
+    // no longer whole: take an edit still pending now, then let nothing more through.
+    if (MainWindow* w = window_.get()) {
+        if (w->impact_entry->isModified()) _on_impact_change();
+        w->impact_entry->blockSignals(true);
+    }
+}
 
 int App::run() {
     window_->show();
