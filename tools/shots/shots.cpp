@@ -1,8 +1,10 @@
 // Pictures of the client for the docs: the real window with its strips, then the topics
-// and filters windows opened over it, each grabbed once the relay's events have arrived.
+// and filters windows opened over its live feed, grabbed once the relay's events have arrived.
 //   ostrel-shots CONFIG OUT_PREFIX [SETTLE_MS]
 // writes OUT_PREFIX-strips.png, OUT_PREFIX-topics.png and OUT_PREFIX-filters.png.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -22,6 +24,26 @@ bool save(QWidget* window, const std::string& path) {
         std::fprintf(stderr, "ostrel-shots: could not write %s\n", path.c_str());
         return false;
     }
+    return true;
+}
+
+// Runs the loop for a while, so that a moved window is drawn where it now is.
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// `window` placed over the right half of the main window, and the screen grabbed where
+// the main window is: the window as the user sees it over the live feed.
+bool save_over(QWidget* main, QWidget* window, const std::string& path) {
+    if (main == nullptr || window == nullptr) return save(window, path);
+    window->move(main->x() + main->width() - window->width() - 24, main->y() + 96);
+    window->raise();
+    settle(800);
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, main->x(), main->y(), main->width(), main->height());
+    if (shot.isNull() || !shot.save(QString::fromStdString(path))) return save(window, path);
     return true;
 }
 
@@ -52,11 +74,11 @@ int main(int argc, char** argv) {
         written = save(main, prefix + "-strips.png");
         app._open_topics();
         QApplication::processEvents();
-        written = save(app.selection_windows().topics.data(), prefix + "-topics.png") && written;
+        written = save_over(main, app.selection_windows().topics.data(), prefix + "-topics.png") && written;
         app.selection_windows().topics->close();
         app._open_filters();
         QApplication::processEvents();
-        written = save(app.selection_windows().filters.data(), prefix + "-filters.png") && written;
+        written = save_over(main, app.selection_windows().filters.data(), prefix + "-filters.png") && written;
         app.selection_windows().filters->close();
         if (main != nullptr) main->close();
     });
