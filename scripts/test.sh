@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit, UI (offscreen),
-# relay loopback, whole-program (Xvfb), the Windows side under Wine and a short run of each
-# fuzz target; with OSTREL_SANITIZERS=1 also the core and threaded suites under the
-# sanitizers.
+# relay loopback, whole-program (Xvfb), the Windows side under Wine, the core and threaded
+# suites again under the sanitizers (OSTREL_SANITIZERS=0 leaves them out) and a short run of
+# each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,7 @@ bash scripts/test-windows.sh  # the Windows side of the platform layer: mingw-w6
 # Qt-free core and the suites that run threads under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer. The tests start
 # the simulator of the plain build.
-if [ "${OSTREL_SANITIZERS:-0}" = 1 ]; then
+if [ "${OSTREL_SANITIZERS:-1}" != 0 ]; then
   threaded=(relay_test journal_test config_test applog_test signin_ui_test app_window_test app_pump_test
             article_actions_test search_window_test)
   core=(util_text_time_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test

@@ -7,9 +7,12 @@ Credentials SharedCredentials::get() const {
     return values_;
 }
 
-void SharedCredentials::set(Credentials values) {
+bool SharedCredentials::set(Credentials values, std::uint64_t sign_in) {
     std::lock_guard lock(mutex_);
+    if (sign_in < sign_in_) return false;
+    sign_in_ = sign_in;
     values_ = std::move(values);
+    return true;
 }
 
 }  // namespace ostrel::feed

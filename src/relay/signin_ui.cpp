@@ -93,11 +93,11 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
     const std::uint64_t sign_in = ++*sign_in_;
     account_expired_ = false;
     // The worker keeps only shared state; UI work continues on the UI thread.
-    auto claim = [conf = conf_, creds = creds_, token, device_id] {
+    auto claim = [conf = conf_, creds = creds_, token, device_id, sign_in] {
         const std::string relay = relay_host_of(*conf);
         const feed::Credentials signed_in{
             .token = token, .device_id = device_id, .jwt = feed::resolve_jwt(*conf, relay, token)};
-        creds->set(signed_in);
+        if (!creds->set(signed_in, sign_in)) return ClaimResult{"", signed_in};  // a newer sign-in has begun
         const std::string answer = feed::claim_device(relay, signed_in);
         applog::get("ostrel.client")
             ->info("claim_device → {} (jwt={}, device={})", answer, signed_in.jwt.empty() ? "não" : "sim",

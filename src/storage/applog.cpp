@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/paths.h"
@@ -121,9 +122,12 @@ class StdoutSink final : public spdlog::sinks::base_sink<std::mutex> {
     void flush_() override { std::fflush(stdout); }
 };
 
+// The sinks and the named loggers. It is never destroyed, and the loggers live in it rather
+// than in spdlog's registry, which is torn down at exit while a worker may still be logging.
 struct Registry {
     std::mutex mutex;
     std::vector<spdlog::sink_ptr> sinks;
+    std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
 };
 
 Registry& registry() {
@@ -178,7 +182,7 @@ std::string setup_with(const std::string& path, bool to_stdout) {
             // No file log: the client runs on without one.
         }
         if (to_stdout) r.sinks.push_back(std::make_shared<StdoutSink>());
-        spdlog::drop_all();
+        r.loggers.clear();
         std::set_terminate(on_terminate);
     } catch (...) {
         // Logging never stops the client.
@@ -189,11 +193,11 @@ std::string setup_with(const std::string& path, bool to_stdout) {
 std::shared_ptr<spdlog::logger> get(const std::string& name) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (auto existing = spdlog::get(name)) return existing;
+    if (auto existing = r.loggers.find(name); existing != r.loggers.end()) return existing->second;
     auto logger = std::make_shared<spdlog::logger>(name, r.sinks.begin(), r.sinks.end());
     logger->set_level(spdlog::level::info);
     logger->flush_on(spdlog::level::info);
-    spdlog::register_logger(logger);
+    r.loggers.emplace(name, logger);
     return logger;
 }
 

@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "relay/credentials.h"
 #include "relay/signin.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
@@ -132,6 +133,18 @@ TEST_F(ResolveJwt, PlainTokenGivesNoJwtAndClearsTheExpiredOneInMemoryOnly) {
     EXPECT_EQ(store.get("jwt"), "");
     EXPECT_EQ(config::load(store.path())["jwt"], old);
     EXPECT_EQ(sim.requests("/auth/magic").size(), 1u);
+}
+
+// A claim of an earlier sign-in that resolves late must not bring its token back.
+TEST(SharedCredentialsTest, AnOlderSignInNeverReplacesANewerOne) {
+    SharedCredentials creds;
+    const Credentials first{.token = "first", .device_id = "d", .jwt = ""};
+    const Credentials second{.token = "second", .device_id = "d", .jwt = "j"};
+    EXPECT_TRUE(creds.set(second, 2));
+    EXPECT_FALSE(creds.set(first, 1));
+    EXPECT_EQ(creds.get(), second);
+    EXPECT_TRUE(creds.set(first, 2));  // the same sign-in may set its values again
+    EXPECT_EQ(creds.get(), first);
 }
 
 }  // namespace
