@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/exit.h"
 #include "app/widgets.h"
 #include "relay/http.h"
 #include "selection/filters_window.h"
@@ -67,21 +68,25 @@ int main(int argc, char** argv) {
     const std::string prefix = argv[2];
     const int settle_ms = argc > 3 ? std::stoi(argv[3]) : 5000;
 
-    ostrel::App app(argv[1]);
+    int status = 1;
     bool written = true;
-    QTimer::singleShot(settle_ms, &app, [&] {
-        QWidget* main = main_window();
-        written = save(main, prefix + "-strips.png");
-        app._open_topics();
-        QApplication::processEvents();
-        written = save_over(main, app.selection_windows().topics.data(), prefix + "-topics.png") && written;
-        app.selection_windows().topics->close();
-        app._open_filters();
-        QApplication::processEvents();
-        written = save_over(main, app.selection_windows().filters.data(), prefix + "-filters.png") && written;
-        app.selection_windows().filters->close();
-        if (main != nullptr) main->close();
-    });
-    const int status = app.run();
-    return written ? status : 1;
+    {  // App ends here, before the process does
+        ostrel::App app(argv[1]);
+        QTimer::singleShot(settle_ms, &app, [&] {
+            QWidget* main = main_window();
+            written = save(main, prefix + "-strips.png");
+            app._open_topics();
+            QApplication::processEvents();
+            written = save_over(main, app.selection_windows().topics.data(), prefix + "-topics.png") && written;
+            app.selection_windows().topics->close();
+            app._open_filters();
+            QApplication::processEvents();
+            written = save_over(main, app.selection_windows().filters.data(), prefix + "-filters.png") && written;
+            app.selection_windows().filters->close();
+            if (main != nullptr) main->close();
+        });
+        status = app.run();
+    }
+    // As the client does: workers may still be running, so no global is torn down under them.
+    ostrel::end_process(written ? status : 1);
 }
