@@ -1,7 +1,22 @@
 #include "feedview/edit_blocks.h"
 #include <algorithm>
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
 namespace ostrel::feedview::detail {
+
+namespace {
+
+// A block's layout normally drops its shaped glyphs once laid out, and every paint then
+// shapes the text again; for a colour emoji (the actions of each item) that means
+// decoding its bitmap. Changed blocks keep their glyphs, at most this many per edit
+// block: enough for the items of a pump pass, and a rebuild keeps only the top of the
+// feed, which is what is on screen.
+constexpr int MAX_KEPT = 64;
+
+}  // namespace
 
 void EditBlocks::touch(int pos) {
     if (open_ && dirty_ && (pos < from_ || pos > to_)) {
@@ -27,9 +42,19 @@ void EditBlocks::open() {
 
 void EditBlocks::close() {
     if (open_) {
+        if (dirty_) keep_shaping(from_, to_);
         open_ = false;
         dirty_ = false;
         cursor_.endEditBlock();
+    }
+}
+
+void EditBlocks::keep_shaping(int from, int to) {
+    QTextDocument* doc = cursor_.document();
+    int kept = 0;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to && kept < MAX_KEPT;
+         block = block.next(), ++kept) {
+        block.layout()->setCacheEnabled(true);
     }
 }
 

@@ -25,6 +25,7 @@ class EditBlocks {
     bool is_open() const { return open_; }
 
   private:
+    void keep_shaping(int from, int to);
     QTextCursor& cursor_;
     bool open_ = false;
     bool dirty_ = false;
