@@ -44,6 +44,7 @@ App::App(std::string config_path, Timing timing)
     _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
+    applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
     _build_ui();
     _set_window_icon();
     _apply_theme();
@@ -92,6 +93,8 @@ int App::run() {
 std::string App::lang() const { return i18n::get_lang(); }
 
 void App::_set_window_icon() {
+    // Desktops that know the window by its desktop entry (Wayland) take the icon from it.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(paths::DESKTOP_ID));
     QString path = QString::fromStdString(paths::bundle_dir() + "/ostrel-icon.ico");
     if (!QFile::exists(path)) return;
     QIcon icon(path);

@@ -17,32 +17,57 @@ std::string env(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-fs::path exe_dir() { return fs::path(executable_path()).parent_path(); }
+fs::path share_dir(const fs::path& exe_dir) { return (exe_dir.parent_path() / SHARE_SUBDIR).lexically_normal(); }
 
-fs::path per_user_dir() { return fs::path(platform::user_data_dir()) / "OstrelMonitor"; }
+bool is_dir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir, ec);
+}
+
+// %APPDATA%\OstrelMonitor on Windows; $XDG_DATA_HOME/ostrelmonitor (by default
+// ~/.local/share/ostrelmonitor) elsewhere, lower case as the other programs there.
+fs::path per_user_dir() {
+#ifdef _WIN32
+    return fs::path(platform::user_data_dir()) / "OstrelMonitor";
+#else
+    return fs::path(platform::user_data_dir()) / "ostrelmonitor";
+#endif
+}
 
 }  // namespace
 
 std::string executable_path() { return platform::executable_path(); }
 
-std::string bundle_dir() {
-    fs::path dir = exe_dir();
-    std::error_code ec;
-    if (fs::exists(dir / "sounds", ec)) return dir.string();
-    return (fs::path(OSTREL_SOURCE_DIR) / "assets").string();
+std::string bundle_dir() { return bundle_dir_of(executable_path()); }
+
+bool installed() { return installed_at(executable_path()); }
+
+std::string data_dir() { return data_dir_of(executable_path()); }
+
+std::string data_file(const std::string& name) { return (fs::path(data_dir()) / name).string(); }
+
+std::string bundle_dir_of(const std::string& exe) {
+    const fs::path dir = fs::path(exe).parent_path();
+    if (is_dir(dir / "sounds")) return dir.string();
+    const fs::path share = share_dir(dir);
+    if (is_dir(share / "sounds")) return share.string();
+    return dir.string();
 }
 
-std::string data_dir() {
-    std::string forced = env("OSTREL_DATA_DIR");
+bool installed_at(const std::string& exe) {
+    const fs::path dir = fs::path(exe).parent_path();
+    return dir.filename() == "bin" && is_dir(share_dir(dir));
+}
+
+std::string data_dir_of(const std::string& exe) {
+    const std::string forced = env("OSTREL_DATA_DIR");
     if (!forced.empty()) return fs::absolute(forced).string();
-    fs::path dir = exe_dir();
-    if (platform::dir_writable(dir.string())) return dir.string();
-    fs::path user = per_user_dir();
+    const fs::path dir = fs::path(exe).parent_path();
+    if (!installed_at(exe) && platform::dir_writable(dir.string())) return dir.string();
+    const fs::path user = per_user_dir();
     std::error_code ec;
     fs::create_directories(user, ec);
     return user.string();
 }
-
-std::string data_file(const std::string& name) { return (fs::path(data_dir()) / name).string(); }
 
 }  // namespace ostrel::paths
