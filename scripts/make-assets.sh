@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the committed sounds and window icon (sox and ImageMagick).
+# Regenerates the committed sounds, the window icon and the PNG sizes of the desktop icon
+# (sox and ImageMagick). The scalable icon, icons/io.ostrel.OstrelMonitor.svg, is drawn
+# by hand with the same shapes and colours.
 set -euo pipefail
 cd "$(dirname "$0")/../assets"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
@@ -27,3 +29,6 @@ convert -size 256x256 xc:none \
   -fill '#ffffff' -font DejaVu-Sans-Bold -pointsize 96 -gravity northwest -annotate +34+14 'O' \
   "$tmp/icon.png"
 convert "$tmp/icon.png" -define icon:auto-resize=256,48,32,16 ostrel-icon.ico
+for size in 16 32 48 64 128 256; do
+  convert "$tmp/icon.png" -resize "${size}x${size}" -depth 8 -strip "icons/io.ostrel.OstrelMonitor-$size.png"
+done
