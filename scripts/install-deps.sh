@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3 python3-openpyxl
   xvfb xauth x11-utils xdotool python3-xlib imagemagick sox
+  dpkg-dev file desktop-file-utils appstream
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates
   g++-mingw-w64-x86-64 wine64
