@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit, UI (offscreen),
-# relay loopback, whole-program (Xvfb), the Windows side under Wine, the core and threaded
-# suites again under the sanitizers (OSTREL_SANITIZERS=0 leaves them out) and a short run of
-# each fuzz target.
+# relay loopback, whole-program (Xvfb), the packages (ctest's installed_client makes them
+# with scripts/package.sh from this build tree and runs their client), the Windows side
+# under Wine, the core and threaded suites again under the sanitizers
+# (OSTREL_SANITIZERS=0 leaves them out) and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
