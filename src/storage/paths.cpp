@@ -24,15 +24,9 @@ bool is_dir(const fs::path& dir) {
     return fs::is_directory(dir, ec);
 }
 
-// %APPDATA%\OstrelMonitor on Windows; $XDG_DATA_HOME/ostrelmonitor (by default
-// ~/.local/share/ostrelmonitor) elsewhere, lower case as the other programs there.
-fs::path per_user_dir() {
-#ifdef _WIN32
-    return fs::path(platform::user_data_dir()) / "OstrelMonitor";
-#else
-    return fs::path(platform::user_data_dir()) / "ostrelmonitor";
-#endif
-}
+// %APPDATA%\OstrelMonitor on Windows; $XDG_DATA_HOME/OstrelMonitor (by default
+// ~/.local/share/OstrelMonitor) elsewhere: the folder earlier versions already use.
+fs::path per_user_dir() { return fs::path(platform::user_data_dir()) / "OstrelMonitor"; }
 
 }  // namespace
 

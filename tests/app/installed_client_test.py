@@ -227,7 +227,7 @@ def main():
         # left as it was unpacked.
         before = tree(root)
         home = os.path.join(work, "home")
-        user_data = os.path.join(home, ".local/share/ostrelmonitor")
+        user_data = os.path.join(home, ".local/share/OstrelMonitor")
         run_client(dpy, os.path.join(usr, "bin/OstrelMonitor"), simulator, user_data,
                    os.path.join(usr, "share/ostrelmonitor"), home, os.path.join(work, "run-installed"))
         for name in ("config.json", "News.log", "ostrel.log"):
@@ -246,7 +246,7 @@ def main():
         home2 = os.path.join(work, "home2")
         run_client(dpy, os.path.join(moved, "OstrelMonitor"), simulator, moved, moved, home2,
                    os.path.join(work, "run-moved"))
-        assert not os.path.exists(os.path.join(home2, ".local/share/ostrelmonitor"))
+        assert not os.path.exists(os.path.join(home2, ".local/share/OstrelMonitor"))
         print("1 passed, 0 failed")
     finally:
         shutil.rmtree(work, ignore_errors=True)

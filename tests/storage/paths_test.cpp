@@ -94,7 +94,7 @@ TEST(Paths, EachLayoutFindsItsResourcesAndDataDirectory) {
 
         EXPECT_EQ(fs::path(bundle_dir_of(exe)), root.path() / layout.bundle);
         EXPECT_EQ(installed_at(exe), layout.installed);
-        const fs::path user = user_base / "ostrelmonitor";
+        const fs::path user = user_base / "OstrelMonitor";
         const fs::path data = data_dir_of(exe);
         if (std::string(layout.data) == "<user>") {
             EXPECT_EQ(data, user);
@@ -124,7 +124,7 @@ TEST(Paths, PerUserDirectoryDefaultsToLocalShareOfHome) {
     ScopedEnv home("HOME", (root.path() / "home").string());
     ScopedEnv forced("OSTREL_DATA_DIR", std::nullopt);
     EXPECT_EQ(fs::path(data_dir_of((root.path() / "usr/bin/OstrelMonitor").string())),
-              root.path() / "home/.local/share/ostrelmonitor");
+              root.path() / "home/.local/share/OstrelMonitor");
 }
 
 TEST(Paths, TheRunningExecutableIsTheTestItself) {
