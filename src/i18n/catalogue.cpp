@@ -1,4 +1,4 @@
-// The message catalogue: 113 keys, the same set in Portuguese, English and Spanish.
+// The message catalogue: 116 keys, the same set in Portuguese, English and Spanish.
 #include "i18n/catalogue.h"
 
 namespace ostrel::i18n {
@@ -185,6 +185,11 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"notice.publishing", {"publicando…", "publishing…", "publicando…"}},
         {"notice.publishes_in", {"publica em {time}", "publishing in {time}", "publica en {time}"}},
         {"fatal.error", {"Falha fatal no app", "Fatal app failure", "Fallo fatal de la app"}},
+        // Desktop notifications of the items that pass the alert rule.
+        {"notify.title", {"{label} · impacto {impact}", "{label} · impact {impact}", "{label} · impacto {impact}"}},
+        {"notify.burst",
+         {"{n} notícias importantes", "{n} important news", "{n} noticias importantes"}},
+        {"notify.open", {"Abrir", "Open", "Abrir"}},
     };
     return entries;
 }

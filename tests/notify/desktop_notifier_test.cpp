@@ -1,0 +1,151 @@
+// Desktop notifications against a recording notification service on a private session
+// bus: what the service is asked to show, one notification for a burst, nothing while
+// it reports do-not-disturb, and clicks reported only for our own notifications.
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "i18n/i18n.h"
+#include "notify/desktop_notifier.h"
+
+using namespace ostrel::notify;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int LIMIT_MS = 20'000;
+const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+const Identity IDENTITY{QStringLiteral("OstrelMonitor"), QStringLiteral("io.ostrel.OstrelMonitor"),
+                        QStringLiteral("io.ostrel.OstrelMonitor")};
+
+Alert alert(int n) { return {"h" + std::to_string(n), "POSITIVO · impacto 85", "Manchete " + std::to_string(n)}; }
+
+}  // namespace
+
+class DesktopNotifierTest : public QObject {
+    Q_OBJECT
+
+    QProcess bus_;
+    QProcess service_;
+
+    QDBusInterface control() const {
+        return QDBusInterface(SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
+                              QStringLiteral("org.ostrel.TestNotifications"));
+    }
+    QJsonArray calls() const {
+        QDBusReply<QString> reply = control().call(QStringLiteral("Calls"));
+        return QJsonDocument::fromJson(reply.value().toUtf8()).array();
+    }
+    uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
+
+  private slots:
+    // A private session bus for this process, set before Qt first connects to one.
+    void initTestCase() {
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(bus_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine() || bus_.waitForReadyRead(100), LIMIT_MS);
+        const QByteArray address = bus_.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        service_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_NOTIFY_SERVICE)});
+        QVERIFY(service_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(SERVICE), LIMIT_MS);
+    }
+    void cleanupTestCase() {
+        for (QProcess* p : {&service_, &bus_}) {
+            p->kill();
+            p->waitForFinished(LIMIT_MS);
+        }
+    }
+    void init() {
+        ostrel::i18n::set_language("pt");
+        QVERIFY(control().call(QStringLiteral("Reset")).type() == QDBusMessage::ReplyMessage);
+    }
+
+    void one_alert_is_one_notification_with_title_headline_and_identity() {
+        DesktopNotifier notifier(IDENTITY);
+        QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+        BurstGrouper grouper;
+        notifier.show(grouper.add(alert(1), BurstGrouper::Clock::now()));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+        QCOMPARE(answered.at(0).at(0).toBool(), true);
+        const QJsonArray seen = calls();
+        QCOMPARE(seen.size(), 1);
+        const QJsonObject call = seen.at(0).toObject();
+        QCOMPARE(call[QStringLiteral("app_name")].toString(), QStringLiteral("OstrelMonitor"));
+        QCOMPARE(call[QStringLiteral("summary")].toString(), QStringLiteral("POSITIVO · impacto 85"));
+        QCOMPARE(call[QStringLiteral("body")].toString(), QStringLiteral("Manchete 1"));
+        QCOMPARE(call[QStringLiteral("app_icon")].toString(), IDENTITY.icon);
+        QCOMPARE(call[QStringLiteral("desktop_entry")].toString(), IDENTITY.desktop_entry);
+        QCOMPARE(call[QStringLiteral("actions")].toArray().at(0).toString(), QStringLiteral("default"));
+        QCOMPARE(call[QStringLiteral("replaces_id")].toInt(), 0);
+    }
+
+    // Five alerts in quick succession, faster than the service answers: one notification
+    // on screen, ending with the count and the first headlines.
+    void a_burst_of_five_is_one_notification_with_the_count() {
+        DesktopNotifier notifier(IDENTITY);
+        QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+        BurstGrouper grouper;
+        const auto t0 = BurstGrouper::Clock::now();
+        for (int i = 0; i < 5; ++i) notifier.show(grouper.add(alert(i), t0 + i * 100ms));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !calls().isEmpty() && calls().last().toObject()[QStringLiteral("summary")].toString() ==
+                                      QStringLiteral("5 notícias importantes"),
+            LIMIT_MS);
+        QCOMPARE(open_count(), 1u);
+        const QJsonArray seen = calls();
+        const int first_id = seen.at(0).toObject()[QStringLiteral("id")].toInt();
+        for (int i = 1; i < seen.size(); ++i) {
+            QCOMPARE(seen.at(i).toObject()[QStringLiteral("replaces_id")].toInt(), first_id);
+        }
+        QCOMPARE(seen.last().toObject()[QStringLiteral("body")].toString(),
+                 QStringLiteral("• Manchete 0\n• Manchete 1\n• Manchete 2\n…"));
+    }
+
+    void an_inhibited_service_receives_nothing() {
+        QVERIFY(control().call(QStringLiteral("SetInhibited"), true).type() == QDBusMessage::ReplyMessage);
+        DesktopNotifier notifier(IDENTITY);
+        QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+        BurstGrouper grouper;
+        notifier.show(grouper.add(alert(1), BurstGrouper::Clock::now()));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+        QCOMPARE(answered.at(0).at(0).toBool(), false);
+        QCOMPARE(calls().size(), 0);
+    }
+
+    void a_click_on_ours_reports_its_items_and_a_foreign_one_nothing() {
+        DesktopNotifier notifier(IDENTITY);
+        QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+        QSignalSpy activated(&notifier, &DesktopNotifier::activated);
+        BurstGrouper grouper;
+        const auto t0 = BurstGrouper::Clock::now();
+        notifier.show(grouper.add(alert(1), t0));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+        const uint ours = calls().at(0).toObject()[QStringLiteral("id")].toInt();
+        // Another program's notification, then ours: signals arrive in order, so once
+        // ours is reported the foreign one has been seen and ignored.
+        control().call(QStringLiteral("Invoke"), ours + 100, QStringLiteral("default"));
+        control().call(QStringLiteral("Invoke"), ours, QStringLiteral("default"));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, LIMIT_MS);
+        QCOMPARE(activated.at(0).at(0).toStringList(), QStringList{QStringLiteral("h1")});
+        // A burst's notification stands for all its items.
+        notifier.show(grouper.add(alert(2), t0 + 1s));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, LIMIT_MS);
+        control().call(QStringLiteral("Invoke"), ours, QStringLiteral("default"));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 2, LIMIT_MS);
+        QCOMPARE(activated.at(1).at(0).toStringList(), (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
+    }
+};
+
+QTEST_MAIN(DesktopNotifierTest)
+#include "desktop_notifier_test.moc"
