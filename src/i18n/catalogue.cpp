@@ -1,4 +1,4 @@
-// The message catalogue: 116 keys, the same set in Portuguese, English and Spanish.
+// The message catalogue: 121 keys, the same set in Portuguese, English and Spanish.
 #include "i18n/catalogue.h"
 
 namespace ostrel::i18n {
@@ -190,6 +190,12 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"notify.burst",
          {"{n} notícias importantes", "{n} important news", "{n} noticias importantes"}},
         {"notify.open", {"Abrir", "Open", "Abrir"}},
+        // The tray icon: its tooltip and menu.
+        {"tray.unread", {"{n} não lidas", "{n} unread", "{n} sin leer"}},
+        {"tray.reconnecting", {"● reconectando…", "● reconnecting…", "● reconectando…"}},
+        {"tray.show", {"Mostrar janela", "Show window", "Mostrar ventana"}},
+        {"tray.hide", {"Ocultar janela", "Hide window", "Ocultar ventana"}},
+        {"tray.quit", {"Sair", "Quit", "Salir"}},
     };
     return entries;
 }
