@@ -72,6 +72,8 @@ TEST(Lookup, FillsOrRefusesToFill) {
          {{"name", "Ana"}, {"date", "01/02/2027"}, {"warn", ""}},
          "👤 Ana  expira 01/02/2027"},
         {"es", "status.reconnecting", {{"s", "60"}}, "reconectando en 60s…"},
+        {"en", "status.proxy_auth", {{"s", "4"}}, "⚠ proxy requires authentication — reconnecting in 4s"},
+        {"pt", "status.proxy_auth", {{"s", "2"}}, "⚠ o proxy exige autenticação — reconectando em 2s"},
     };
     for (const auto& c : cases) {
         LangScope scope(c.lang);

@@ -354,6 +354,15 @@ TEST_F(ThroughProxy, AProxyAskingForCredentialsIsReportedAsSuch) {
         EXPECT_EQ(error.kind(), http::PROXY_AUTH);
         EXPECT_STREQ(error.what(), "proxy requires authentication");
     }
+    // An https address: the proxy refuses the tunnel (CONNECT) itself.
+    request.url = "https://relay.invalid/api/version";
+    try {
+        http::perform(request);
+        ADD_FAILURE() << "a refused tunnel went through";
+    } catch (const http::NetworkError& error) {
+        EXPECT_EQ(error.kind(), http::PROXY_AUTH);
+    }
+    EXPECT_EQ(tinyproxy.requests_with("CONNECT relay.invalid:443"), 1u);
     EXPECT_FALSE(search_news(sim.url(), "x", {RelaySim::TOKEN, DEVICE, ""}));
     EXPECT_TRUE(log.has("search_news falhou (rede)"));
 
