@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates
   g++-mingw-w64-x86-64 wine64
+  tinyproxy
 )
 
 missing=()

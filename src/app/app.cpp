@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "banners/version.h"
 #include "i18n/i18n.h"
+#include "relay/proxy.h"
 #include "selection/filters.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
@@ -45,6 +46,7 @@ App::App(std::string config_path, Timing timing)
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
+    proxy::start(conf_->get(proxy::CONFIG_KEY));  // every request from here on, logged once
     _build_ui();
     _set_window_icon();
     _apply_theme();

@@ -1,4 +1,4 @@
-// The message catalogue: 121 keys, the same set in Portuguese, English and Spanish.
+// The message catalogue: 122 keys, the same set in Portuguese, English and Spanish.
 #include "i18n/catalogue.h"
 
 namespace ostrel::i18n {
@@ -23,6 +23,10 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"status.connected", {"● conectado", "● connected", "● conectado"}},
         {"status.connecting", {"conectando…", "connecting…", "conectando…"}},
         {"status.reconnecting", {"reconectando em {s}s…", "reconnecting in {s}s…", "reconectando en {s}s…"}},
+        {"status.proxy_auth",
+         {"⚠ o proxy exige autenticação — reconectando em {s}s",
+          "⚠ proxy requires authentication — reconnecting in {s}s",
+          "⚠ el proxy exige autenticación — reconectando en {s}s"}},
         {"status.internal_error",
          {"⚠ erro interno — reconectando", "⚠ internal error — reconnecting", "⚠ error interno — reconectando"}},
         {"status.no_token",

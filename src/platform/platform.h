@@ -77,4 +77,17 @@ void replace_file(const std::string& from, const std::string& to);
 // Gives `to` the access and modification times of `from`.
 void copy_file_times(const std::string& from, const std::string& to);
 
+// The proxy the user's system settings name, where the system keeps such a setting:
+// Windows' Internet settings of the current user (WinHttpGetIEProxyConfigForCurrentUser).
+// POSIX has no system setting (`available` false); the proxy environment variables are
+// read by the proxy module on every system.
+struct SystemProxy {
+    bool available = false;       // the system has a per-user proxy setting
+    std::string proxy;            // "host:port" or "http=host:port;https=host:port"; empty: none
+    std::string bypass;           // the bypass list as written there ("*.corp.example;<local>")
+    bool auto_detect = false;     // automatic detection is switched on (not followed)
+    std::string auto_config_url;  // an automatic configuration script (not followed)
+};
+SystemProxy system_proxy();
+
 }  // namespace ostrel::platform

@@ -163,4 +163,7 @@ void copy_file_times(const std::string& from, const std::string& to) {
     if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) fail("utimensat " + to);
 }
 
+// No system setting: on POSIX the proxy comes from the environment variables.
+SystemProxy system_proxy() { return {}; }
+
 }  // namespace ostrel::platform

@@ -7,6 +7,7 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <system_error>
@@ -192,6 +193,24 @@ void copy_file_times(const std::string& from, const std::string& to) {
     if (!GetFileTime(source.get(), nullptr, &accessed, &modified)) fail("GetFileTime " + from);
     Owned target = open_existing(to, FILE_WRITE_ATTRIBUTES);
     if (!SetFileTime(target.get(), nullptr, &accessed, &modified)) fail("SetFileTime " + to);
+}
+
+SystemProxy system_proxy() {
+    SystemProxy out;
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+    if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return out;  // no setting readable: none
+    // Each string is the caller's to free.
+    auto take = [](LPWSTR text) {
+        std::string value = text != nullptr ? utf8(text) : std::string();
+        if (text != nullptr) GlobalFree(text);
+        return value;
+    };
+    out.available = true;
+    out.auto_detect = config.fAutoDetect != FALSE;
+    out.auto_config_url = take(config.lpszAutoConfigUrl);
+    out.proxy = take(config.lpszProxy);
+    out.bypass = take(config.lpszProxyBypass);
+    return out;
 }
 
 }  // namespace ostrel::platform

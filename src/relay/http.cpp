@@ -7,10 +7,33 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace ostrel::http {
 
 namespace {
+
+// The proxy in force for the process; decided from the system on first use when start-up
+// has not set one (tools, tests of the core).
+struct ProxyState {
+    std::mutex mutex;
+    std::shared_ptr<const proxy::Choice> choice;
+};
+
+ProxyState& proxy_state() {
+    static ProxyState state;
+    return state;
+}
+
+std::shared_ptr<const proxy::Choice> proxy_in_force() {
+    auto& state = proxy_state();
+    std::lock_guard lock(state.mutex);
+    if (!state.choice) {
+        state.choice = std::make_shared<const proxy::Choice>(
+            proxy::decide(nullptr, platform::system_proxy(), proxy::process_environment()));
+    }
+    return state.choice;
+}
 
 void require_global_init() {
     if (!global_init()) throw NetworkError("error", "curl_global_init falhou");
@@ -108,6 +131,13 @@ class Call {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connect_limit_s);
+        // The proxy chosen at start-up, decided here for this address: "" is a direct
+        // connection whatever the environment says, and an empty no-proxy list keeps
+        // libcurl from reading no_proxy itself (the choice has applied it already).
+        proxy_ = request.direct ? std::string() : proxy::for_url(*proxy_in_force(), url_);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         watch_.stop = request.stop;
         watch_.limit = std::chrono::seconds(request.read_limit_s);
@@ -146,6 +176,17 @@ class Call {
         return code;
     }
 
+    // The proxy answered 407: to the tunnel (CONNECT) of an https request, or as the
+    // reply to a request it forwards. Without a proxy a 407 is only a status.
+    bool proxy_refused() const {
+        if (proxy_.empty()) return false;
+        long tunnel = 0;
+        curl_easy_getinfo(handle_.get(), CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        return tunnel == 407 || status() == 407;
+    }
+
+    [[noreturn]] static void fail_proxy_auth() { throw NetworkError(PROXY_AUTH, PROXY_AUTH_TEXT); }
+
     [[noreturn]] void fail(CURLcode code) const {
         if (watch_.silent) {
             throw NetworkError("timeout", "nenhum byte em " + std::to_string(limit_s()) + " s");
@@ -170,6 +211,7 @@ class Call {
     std::unique_ptr<curl_slist, SlistDeleter> headers_;
     Watch watch_;
     std::string url_;
+    std::string proxy_;
     std::string body_;
     char error_[CURL_ERROR_SIZE] = {};
 };
@@ -240,6 +282,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     bool interim = code < 200 || (code >= 300 && code < 400 && state->location);
     state->location = false;
     if (interim || state->opened) return length;
+    if (state->call->proxy_refused()) return 0;  // stream() reports it; nothing is opened
     try {
         return state->open() ? length : 0;
     } catch (...) {
@@ -253,6 +296,7 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
     size_t length = size * count;
     state->call->touch();
     try {
+        if (!state->opened && state->call->proxy_refused()) return 0;
         if (!state->opened && !state->open()) return 0;
         if (state->callbacks->on_bytes) state->callbacks->on_bytes(std::string_view(data, length));
         return length;
@@ -263,6 +307,15 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+void set_proxy(proxy::Choice choice) {
+    auto& state = proxy_state();
+    auto fresh = std::make_shared<const proxy::Choice>(std::move(choice));
+    std::lock_guard lock(state.mutex);
+    state.choice = std::move(fresh);
+}
+
+proxy::Choice current_proxy() { return *proxy_in_force(); }
 
 bool global_init() {
     static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -307,6 +360,7 @@ Response perform(const Request& request) {
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(call.handle());
+    if (call.proxy_refused()) Call::fail_proxy_auth();
     if (body.over) {
         throw NetworkError("too_large",
                            "resposta acima de " + std::to_string(request.max_body_bytes) + " bytes descartada");
@@ -333,6 +387,7 @@ long stream(const Request& request, const StreamCallbacks& callbacks) {
     curl_easy_setopt(call.handle(), CURLOPT_HEADERDATA, &state);
     CURLcode code = curl_easy_perform(call.handle());
     if (state.error) std::rethrow_exception(state.error);
+    if (!state.opened && call.proxy_refused()) Call::fail_proxy_auth();
     if (state.declined) return state.status;
     if (code != CURLE_OK) call.fail(code);
     if (!state.opened) {

@@ -1,8 +1,10 @@
 #pragma once
 // Blocking HTTP calls on libcurl, for worker threads. Every request has a connect limit
 // and a read limit ("no byte for N seconds", never a whole-transfer timeout), follows
-// redirects over http and https only, and verifies TLS peers. Nothing here logs: the
-// callers decide what a failure means, and no header value ever reaches the log.
+// redirects over http and https only, and verifies TLS peers. Every handle goes through
+// the proxy chosen at start-up (set_proxy), never one libcurl finds by itself. Nothing
+// here logs: the callers decide what a failure means, and no header value ever reaches
+// the log.
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "relay/proxy.h"
 #include "util/json.h"
 
 namespace ostrel::http {
@@ -32,6 +35,7 @@ struct Request {
     long read_limit_s = 10;                   // seconds since the last byte received
     size_t max_body_bytes = MAX_REPLY_BYTES;  // perform(): a longer reply is a NetworkError
     const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
+    bool direct = false;  // never through the proxy in force (the tests' calls to the simulator's controls)
 };
 
 struct Response {
@@ -39,8 +43,14 @@ struct Response {
     std::string body;
 };
 
+// The kind of NetworkError for a proxy that answers 407: the proxy wants credentials
+// that the proxy address does not carry, or refused those it carries.
+inline constexpr const char* PROXY_AUTH = "proxy_auth";
+inline constexpr const char* PROXY_AUTH_TEXT = "proxy requires authentication";
+
 // A request that produced no HTTP reply, or whose transfer broke: connection refused,
-// a limit passed, a broken transfer. `kind()` is a short name for logs.
+// a limit passed, a broken transfer, a proxy refusing the request (PROXY_AUTH).
+// `kind()` is a short name for logs.
 class NetworkError : public std::runtime_error {
   public:
     NetworkError(std::string kind, const std::string& what) : std::runtime_error(what), kind_(std::move(kind)) {}
@@ -61,6 +71,11 @@ class ProtocolError : public std::runtime_error {
 // result is kept: false means no request can be made. Requests call it too.
 bool global_init();
 
+// Puts `choice` in force for every request made from now on (any thread). Until the
+// first call, requests use the system's proxy (no configuration), decided on first use.
+void set_proxy(proxy::Choice choice);
+proxy::Choice current_proxy();
+
 // Percent-encodes every byte outside the unreserved set (RFC 3986).
 std::string url_encode(std::string_view text);
 
@@ -68,8 +83,8 @@ std::string url_encode(std::string_view text);
 std::string with_query(const std::string& url, const Query& query);
 
 // Performs the request and returns the final reply, whatever its status.
-// Throws NetworkError when no complete reply arrives, and ("too_large") when the body
-// passes the request's `max_body_bytes`.
+// Throws NetworkError when no complete reply arrives, ("too_large") when the body
+// passes the request's `max_body_bytes`, and (PROXY_AUTH) when the proxy answers 407.
 Response perform(const Request& request);
 
 // The body of `response` parsed as JSON; throws ProtocolError when it is not JSON.
@@ -79,8 +94,9 @@ Json parse_body(const Response& response);
 // byte is handed on; when it returns false the transfer stops there. `on_bytes`
 // receives each chunk of the body as it arrives, on the calling thread. Returns the
 // final status when the relay ends the reply normally (or `on_open` declined). Throws
-// NetworkError when the transfer fails or the request's `stop` becomes true, and
-// rethrows whatever a callback throws.
+// NetworkError when the transfer fails, the proxy answers 407 (PROXY_AUTH, `on_open` is
+// not called) or the request's `stop` becomes true, and rethrows whatever a callback
+// throws.
 struct StreamCallbacks {
     std::function<bool(long status)> on_open;
     std::function<void(std::string_view bytes)> on_bytes;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <unordered_set>
+#include <utility>
 
 #include "relay/http.h"
+#include "relay/idle_cuts.h"
 #include "relay/relay_api.h"
 #include "relay/sse.h"
 #include "storage/applog.h"
@@ -57,7 +60,7 @@ class StreamThread {
     }
 
   private:
-    enum class Outcome { ended, reconnect };
+    enum class Outcome { ended, reconnect, proxy_auth };
 
     // The thread this one replaces has ended (false: this one was stopped meanwhile).
     bool wait_for_previous() {
@@ -122,9 +125,12 @@ class StreamThread {
     // One pass of the connection loop; false when the thread ends.
     bool pass() {
         if (last_id_) gap_load(*last_id_);
-        if (read_stream() == Outcome::ended) return false;
+        Outcome outcome = read_stream();
+        if (outcome == Outcome::ended) return false;
         if (handle_->stop_requested()) return false;
-        on_status_(status("status.reconnecting", Json{{"s", backoff_}}));
+        // A proxy asking for credentials is said as such, not as a relay failure.
+        on_status_(status(outcome == Outcome::proxy_auth ? "status.proxy_auth" : "status.reconnecting",
+                          Json{{"s", backoff_}}));
         sleep(with_jitter(backoff_, options_.jitter));
         backoff_ = std::min(backoff_ * 2, options_.backoff_cap_s);
         return true;
@@ -141,16 +147,31 @@ class StreamThread {
             applog::log_exception(LOGGER, spdlog::level::debug, "gap recovery falhou", std::current_exception());
             return;
         }
-        for (auto& item : items) emit(make_event(events::NEWS, std::move(item)));
-        if (!items.empty()) applog::get(LOGGER)->info("gap recovery: {} notícias recuperadas", items.size());
+        // The last event id stays where the stream left it, so while streams end before
+        // any id: line (a quiet relay behind a proxy's idle limit), every gap load returns
+        // what the earlier ones did: each item is handed on once.
+        size_t fresh = 0;
+        for (auto& item : items) {
+            std::string hash = item.is_object() ? field_text(item, "hash") : std::string();
+            if (!hash.empty() && !gap_delivered_.insert(hash).second) continue;
+            emit(make_event(events::NEWS, std::move(item)));
+            ++fresh;
+        }
+        if (fresh > 0) applog::get(LOGGER)->info("gap recovery: {} notícias recuperadas", fresh);
+    }
+
+    void set_last_id(std::string id) {
+        if (id.empty() || id == last_id_) return;
+        last_id_ = std::move(id);
+        gap_delivered_.clear();  // the next gap load starts after this id
     }
 
     Outcome read_stream() {
         bool refused = false;
         SseParser parser([this](FeedEvent event) { emit(std::move(event)); },
-                         [this](std::string id) {
-                             if (!id.empty()) last_id_ = std::move(id);
-                         });
+                         [this](std::string id) { set_last_id(std::move(id)); });
+        bool opened = false;
+        auto last_byte = std::chrono::steady_clock::now();
         http::StreamCallbacks callbacks;
         callbacks.on_open = [&](long code) {
             if (code == 401) {
@@ -158,12 +179,22 @@ class StreamThread {
                 return false;
             }
             if (code >= 400) return false;
+            opened = true;
+            proxy_refused_ = false;
+            last_byte = std::chrono::steady_clock::now();
             on_status_(status("status.connected"));
             applog::get(LOGGER)->info("feed conectado ({})", relay_host_);
             backoff_ = options_.backoff_base_s;
             return true;
         };
-        callbacks.on_bytes = [&parser](std::string_view bytes) { parser.feed(bytes); };
+        callbacks.on_bytes = [&](std::string_view bytes) {
+            last_byte = std::chrono::steady_clock::now();
+            parser.feed(bytes);
+        };
+        // How long the stream had been quiet when it ended.
+        auto quiet_s = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - last_byte).count();
+        };
         try {
             long code = http::stream(request("/api/stream", {}, options_.read_limit_s), callbacks);
             if (refused) {
@@ -172,11 +203,44 @@ class StreamThread {
                 return Outcome::ended;
             }
             if (code < 400) parser.finish();
+            // An open stream that ends without an error is a dropped stream like any other.
+            if (opened) note_end(quiet_s());
         } catch (const http::NetworkError& error) {
             if (handle_->stop_requested()) return Outcome::ended;
-            applog::get(LOGGER)->info("stream desconectado ({}) — reconectando em {}s", error.kind(), backoff_);
+            if (error.kind() == http::PROXY_AUTH) {
+                idle_cuts_.interrupted();
+                if (!std::exchange(proxy_refused_, true)) {
+                    applog::get(LOGGER)->warn("{} (HTTP 407) — reconectando em {}s", http::PROXY_AUTH_TEXT, backoff_);
+                }
+                return Outcome::proxy_auth;
+            }
+            // A broken transfer after the same silence each time is the pattern said once;
+            // its drops go to the debug level from then on.
+            bool idle_cut = false;
+            if (opened && error.kind() == "transfer") {
+                idle_cut = note_end(quiet_s());
+            } else {
+                idle_cuts_.interrupted();
+            }
+            applog::get(LOGGER)->log(idle_cut ? spdlog::level::debug : spdlog::level::info,
+                                     "stream desconectado ({}) — reconectando em {}s", error.kind(), backoff_);
         }
+        if (!opened) idle_cuts_.interrupted();
         return Outcome::reconnect;
+    }
+
+    // Ends after the same silence, again and again, are said once in the log. Returns
+    // whether this end fits that pattern.
+    bool note_end(double quiet_s) {
+        IdleCuts::End end = idle_cuts_.ended(quiet_s);
+        if (end.report) {
+            applog::get(LOGGER)->warn(
+                "o stream é encerrado após cerca de {:.0f} s sem dados, conexão após conexão (limite de "
+                "ociosidade de um proxy ou do relay): o cliente reconecta e recupera o que faltar; esta mensagem "
+                "não se repete",
+                end.limit_s);
+        }
+        return end.known;
     }
 
     void sleep(double seconds) {
@@ -195,6 +259,9 @@ class StreamThread {
     std::shared_ptr<StreamHandle> handle_;
     std::shared_ptr<StreamHandle> previous_;
     std::optional<std::string> last_id_;
+    std::unordered_set<std::string> gap_delivered_;  // gap items handed on since last_id_ was set
+    IdleCuts idle_cuts_;
+    bool proxy_refused_ = false;  // the last pass met a 407 from the proxy (logged once per run)
     int backoff_;
 };
 

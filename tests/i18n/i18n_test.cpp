@@ -26,7 +26,7 @@ std::set<std::string> placeholders(const std::string& text) {
 
 TEST(Catalogue, EveryKeyInEveryLanguageWithTheSamePlaceholders) {
     const auto& keys = catalogue_keys();
-    EXPECT_EQ(keys.size(), 121u);
+    EXPECT_EQ(keys.size(), 122u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
     static const std::regex key_form(R"(([a-z_]+(\.[a-z_]+)+|holiday\.country\.(US|BR)|wd_[a-z]{3}))");
     for (const auto& key : keys) {
@@ -72,6 +72,8 @@ TEST(Lookup, FillsOrRefusesToFill) {
          {{"name", "Ana"}, {"date", "01/02/2027"}, {"warn", ""}},
          "👤 Ana  expira 01/02/2027"},
         {"es", "status.reconnecting", {{"s", "60"}}, "reconectando en 60s…"},
+        {"en", "status.proxy_auth", {{"s", "4"}}, "⚠ proxy requires authentication — reconnecting in 4s"},
+        {"pt", "status.proxy_auth", {{"s", "2"}}, "⚠ o proxy exige autenticação — reconectando em 2s"},
     };
     for (const auto& c : cases) {
         LangScope scope(c.lang);

@@ -5,6 +5,7 @@
 // Started as "lock_holder.exe" (a copy of itself, through start_detached) the program
 // takes the lock beside it, says so in a file, and holds it until told to stop.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,22 @@ void check_detached_start(const fs::path& dir) {
     check(refused, "a build that cannot be started throws");
 }
 
+// The user's Internet settings that scripts/test-windows.sh wrote into the registry
+// (DefaultConnectionSettings), read back as the proxy and its bypass list.
+void check_system_proxy() {
+    const char* proxy = std::getenv("OSTREL_TEST_SYSTEM_PROXY");
+    const char* bypass = std::getenv("OSTREL_TEST_SYSTEM_BYPASS");
+    if (proxy == nullptr || bypass == nullptr) {
+        std::printf("skip system proxy: run through scripts/test-windows.sh, which writes the settings\n");
+        return;
+    }
+    const SystemProxy read = system_proxy();
+    check(read.available, "the user's Internet settings are readable");
+    check(read.proxy == proxy, "system proxy read back: " + read.proxy);
+    check(read.bypass == bypass, "bypass list read back: " + read.bypass);
+    check(!read.auto_detect && read.auto_config_url.empty(), "no automatic configuration");
+}
+
 }  // namespace
 
 int main() {
@@ -128,6 +145,7 @@ int main() {
         check_lock(dir);
         check_replace(dir);
         check_detached_start(dir);
+        check_system_proxy();
     } catch (const std::exception& e) {
         check(false, std::string("unexpected error: ") + e.what());
     }

@@ -90,6 +90,7 @@ Json RelaySim::control(const std::string& method, const std::string& path, const
     request.url = url_ + path;
     request.connect_limit_s = 5;
     request.read_limit_s = 10;
+    request.direct = true;  // the controls never go through a proxy a test put in force
     if (!body.is_null()) request.json_body = body;
     auto response = http::perform(request);
     if (response.status >= 400) {
