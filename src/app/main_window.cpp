@@ -253,6 +253,7 @@ void App::_apply_theme() {
     window_->apply_colors(*theme_.colors);
     _configure_feed_tags();
     if (search_.win) search_.win->apply_colors(*theme_.colors);
+    selection_windows_.apply_colors(*theme_.colors);
     _update_alarm_btn();
     _update_voice_btn();
     _update_log_text_btn();

@@ -7,13 +7,13 @@
 namespace ostrel::themes {
 
 namespace {
-// The dimmed text and the state colours are dark enough (light) or light enough (dark)
-// to read at 4.5:1 on the header and the status bar.
+// The dimmed text, the state colours, the neutral label and the quote line are dark
+// enough (light) or light enough (dark) to read at 4.5:1 where they are drawn.
 const Palette LIGHT{"#f5f5f5", "#ffffff", "#ffffff", "#f0f0f0", "#212121", "#666666", "#ffebee",
-                    "#c62828", "#e8f5e9", "#2e7d32", "#fffde7", "#f57f17", "#9e9e9e", "#eeeeee",
+                    "#c62828", "#e8f5e9", "#2e7d32", "#fffde7", "#b45309", "#737373", "#eeeeee",
                     "#e0e0e0", "#1565c0", "#137333", "#c62828", "#137333", "#b91c1c"};
 const Palette DARK{"#1c1c1e", "#2c2c2e", "#1c1c1e", "#111113", "#ebebf5", "#9a9aa0", "#2d1b1e",
-                   "#ff4466", "#1a2e1e", "#00ff88", "#2d2a10", "#ffcc00", "#555555", "#3a3a3c",
+                   "#ff4466", "#1a2e1e", "#00ff88", "#2d2a10", "#ffcc00", "#8e8e93", "#3a3a3c",
                    "#4a4a4e", "#64b5f6", "#00aa44", "#ff6b6b", "#22c55e", "#ef4444"};
 
 double channel(unsigned value) {

@@ -22,7 +22,6 @@ using ui::ss;
 namespace {
 
 constexpr int HELP_WRAP = 600;
-constexpr const char* ADD_NAME_FG = "#888";
 
 QLineEdit* entry(QWidget* parent, int chars, const std::string& text = {}) {
     auto* line = new QLineEdit(qs(text), parent);
@@ -46,16 +45,14 @@ std::string text_field(const Json& rule, const char* key) {
 }  // namespace
 
 FiltersWindow::FiltersWindow(QWidget* parent, const themes::Palette& colors, Hooks hooks)
-    : QWidget(parent), colors_(colors), hooks_(std::move(hooks)) {
-    init_window(*this, QStringLiteral("filters_win"), i18n::t("filters.title"), colors_.bg);
+    : QWidget(parent), hooks_(std::move(hooks)) {
+    init_window(*this, QStringLiteral("filters_win"), i18n::t("filters.title"), colors);
     resize(WIDTH, HEIGHT);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(text_label(this, i18n::t("filters.title"), ui::app_font(12, true), colors_.fg, colors_.bg,
-                                 QMargins(12, 10, 12, 2)));
-    QLabel* help =
-        text_label(this, i18n::t("filters.help"), ui::app_font(9), colors_.fg, colors_.bg, QMargins(12, 0, 12, 0));
+    layout->addWidget(text_label(this, i18n::t("filters.title"), ui::app_font(12, true), QMargins(12, 10, 12, 2)));
+    QLabel* help = text_label(this, i18n::t("filters.help"), ui::app_font(9), QMargins(12, 0, 12, 0));
     help->setWordWrap(true);
     help->setMaximumWidth(HELP_WRAP + 24);
     layout->addWidget(help);
@@ -69,11 +66,11 @@ FiltersWindow::FiltersWindow(QWidget* parent, const themes::Palette& colors, Hoo
     list_frame->addWidget(list_area_);
     layout->addLayout(list_frame, 1);
 
-    w_.test_note = text_label(this, "", ui::app_font(9), colors_.link_fg, colors_.bg, QMargins(12, 0, 12, 0));
+    w_.test_note = text_label(this, "", ui::app_font(9), QMargins(12, 0, 12, 0), "link");
     layout->addWidget(w_.test_note);
     layout->addWidget(build_add_row());
 
-    w_.close = flat_button(this, i18n::t("filters.close"), 6, colors_);
+    w_.close = flat_button(this, i18n::t("filters.close"), 6);
     connect(w_.close, &QPushButton::clicked, this, ui::guarded([this] { close(); }));
     auto* close_row = new QHBoxLayout();
     close_row->setContentsMargins(12, 0, 12, 8);
@@ -88,11 +85,9 @@ QWidget* FiltersWindow::build_add_row() {
     auto* frame = new QWidget(this);
     auto* layout = row_layout(frame, QMargins(12, 0, 12, 8));
     w_.add_name = entry(frame, NAME_CHARS);
-    QPalette grey = w_.add_name->palette();
-    grey.setColor(QPalette::Text, QColor(QLatin1String(ADD_NAME_FG)));
-    w_.add_name->setPalette(grey);
+    set_role(w_.add_name, "dim");  // the name is optional: its entry is the dimmed one
     w_.add_sentence = entry(frame, SENTENCE_CHARS);
-    w_.add = flat_button(frame, i18n::t("filters.add"), 6, colors_);
+    w_.add = flat_button(frame, i18n::t("filters.add"), 6);
     connect(w_.add, &QPushButton::clicked, this, ui::guarded([this] { add(); }));
     layout->addWidget(w_.add_name);
     layout->addWidget(w_.add_sentence);
@@ -113,7 +108,7 @@ void FiltersWindow::draw_list() {
     layout->setSpacing(0);
     const Json& saved = hooks_.filters();
     if (!saved.is_array() || saved.empty()) {
-        w_.empty_note = text_label(list, i18n::t("filters.empty"), font(), colors_.fg, colors_.bg, QMargins());
+        w_.empty_note = text_label(list, i18n::t("filters.empty"), font(), QMargins());
         layout->addWidget(w_.empty_note);
     } else {
         for (size_t i = 0; i < saved.size(); ++i) rows_.push_back(add_row(list, i, saved[i]));
@@ -123,6 +118,8 @@ void FiltersWindow::draw_list() {
     list->setAutoFillBackground(false);
 }
 
+void FiltersWindow::apply_colors(const themes::Palette& colors) { apply_window_colors(*this, colors); }
+
 FiltersWindow::Row FiltersWindow::add_row(QWidget* list, size_t i, const Json& rule) {
     auto* frame = new QWidget(list);
     auto* layout = row_layout(frame, QMargins(0, 2, 0, 2));
@@ -130,12 +127,11 @@ FiltersWindow::Row FiltersWindow::add_row(QWidget* list, size_t i, const Json& r
     row.active = new QCheckBox(frame);
     row.active->setChecked(filters::is_active_rule(rule));
     row.active->setFocusPolicy(Qt::StrongFocus);
-    color_check_box(row.active, colors_.fg, colors_.bg, colors_.bg);
     row.name = entry(frame, NAME_CHARS, text_field(rule, "name"));
     row.sentence = entry(frame, SENTENCE_CHARS, text_field(rule, "sentence"));
-    row.save = flat_button(frame, i18n::t("filters.save"), 6, colors_);
-    row.test = flat_button(frame, i18n::t("filters.test"), 6, colors_);
-    row.remove = flat_button(frame, i18n::t("filters.delete"), 6, colors_);
+    row.save = flat_button(frame, i18n::t("filters.save"), 6);
+    row.test = flat_button(frame, i18n::t("filters.test"), 6);
+    row.remove = flat_button(frame, i18n::t("filters.delete"), 6);
     for (QWidget* widget :
          std::initializer_list<QWidget*>{row.active, row.name, row.sentence, row.save, row.test, row.remove}) {
         layout->addWidget(widget);

@@ -62,6 +62,9 @@ class FiltersWindow : public QWidget {
     // Coloured from `colors` and worded in the active language as they are now.
     FiltersWindow(QWidget* parent, const themes::Palette& colors, Hooks hooks);
 
+    // Every widget in the colours of `colors` (a theme switch while the window is open).
+    void apply_colors(const themes::Palette& colors);
+
     const std::vector<Row>& rows() const { return rows_; }
     const Widgets& widgets() const { return w_; }
 
@@ -77,7 +80,6 @@ class FiltersWindow : public QWidget {
     void remove(size_t i);
     void add();
 
-    const themes::Palette colors_;
     Hooks hooks_;
     QScrollArea* list_area_ = nullptr;
     std::vector<Row> rows_;

@@ -3,6 +3,8 @@
 // the same list positions drawn at different times. Null once a window has closed.
 #include <QPointer>
 
+#include "app/themes.h"
+
 namespace ostrel::selection {
 
 class TopicsWindow;
@@ -11,6 +13,9 @@ class FiltersWindow;
 struct SelectionWindows {
     QPointer<TopicsWindow> topics;
     QPointer<FiltersWindow> filters;
+
+    // The open windows take the colours of `colors`.
+    void apply_colors(const themes::Palette& colors) const;
 };
 
 }  // namespace ostrel::selection

@@ -31,21 +31,19 @@ std::string box_text(const Json& entry, int depth) {
 TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const Json& taxonomy,
                            const std::vector<std::string>& selected, OnToggle on_toggle)
     : QWidget(parent), on_toggle_(std::move(on_toggle)) {
-    init_window(*this, QStringLiteral("topics_win"), i18n::t("topics.title"), colors.bg);
+    init_window(*this, QStringLiteral("topics_win"), i18n::t("topics.title"), colors);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), colors.fg, colors.bg,
-                                 QMargins(12, 12, 12, 2)));
-    layout->addWidget(
-        text_label(this, i18n::t("topics.note"), ui::app_font(9), colors.fg_dim, colors.bg, QMargins(12, 0, 12, 8)));
+    layout->addWidget(text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), QMargins(12, 12, 12, 2)));
+    layout->addWidget(text_label(this, i18n::t("topics.note"), ui::app_font(9), QMargins(12, 0, 12, 8), "dim"));
 
     for (const auto& [entry, depth] : topics::tag_display_order(taxonomy)) {
         const std::string id = entry["id"].get<std::string>();
-        add_row(entry, depth, std::find(selected.begin(), selected.end(), id) != selected.end(), colors);
+        add_row(entry, depth, std::find(selected.begin(), selected.end(), id) != selected.end());
     }
 
-    done_ = flat_button(this, i18n::t("topics.done"), 12, colors);
+    done_ = flat_button(this, i18n::t("topics.done"), 12);
     connect(done_, &QPushButton::clicked, this, ui::guarded([this] { close(); }));
     auto* done_row = new QHBoxLayout();
     done_row->setContentsMargins(12, 12, 12, 12);
@@ -56,11 +54,12 @@ TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const
     if (!rows_.empty()) rows_.front().box->setFocus();
 }
 
-void TopicsWindow::add_row(const Json& entry, int depth, bool ticked, const themes::Palette& colors) {
+void TopicsWindow::apply_colors(const themes::Palette& colors) { apply_window_colors(*this, colors); }
+
+void TopicsWindow::add_row(const Json& entry, int depth, bool ticked) {
     auto* box = new QCheckBox(this);
     set_plain_text(box, box_text(entry, depth));
     box->setChecked(ticked);
-    color_check_box(box, colors.fg, colors.bg, colors.feed_bg);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(ROOT_PAD + DEPTH_PAD * depth, 1, 8, 1);
     row->addWidget(box);

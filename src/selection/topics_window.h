@@ -29,16 +29,18 @@ class TopicsWindow : public QWidget {
         QCheckBox* box = nullptr;
     };
 
-    // Coloured from `colors` and labelled in the active language as they are now; a
-    // later theme or language switch leaves an open window as it is.
+    // Coloured from `colors` and labelled in the active language as they are now.
     TopicsWindow(QWidget* parent, const themes::Palette& colors, const Json& taxonomy,
                  const std::vector<std::string>& selected, OnToggle on_toggle);
+
+    // Every widget in the colours of `colors` (a theme switch while the window is open).
+    void apply_colors(const themes::Palette& colors);
 
     const std::vector<Row>& rows() const { return rows_; }
     QPushButton* done_button() const { return done_; }
 
   private:
-    void add_row(const Json& entry, int depth, bool ticked, const themes::Palette& colors);
+    void add_row(const Json& entry, int depth, bool ticked);
 
     OnToggle on_toggle_;
     std::vector<Row> rows_;

@@ -1,6 +1,5 @@
 #include "selection/window_parts.h"
 
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,12 +13,33 @@ namespace ostrel::selection {
 
 using ui::qs;
 
-void init_window(QWidget& win, const QString& object_name, const std::string& title, const std::string& bg) {
+void init_window(QWidget& win, const QString& object_name, const std::string& title, const themes::Palette& colors) {
     win.setWindowFlag(Qt::Window);
     win.setAttribute(Qt::WA_DeleteOnClose);
     win.setObjectName(object_name);
     win.setWindowTitle(qs(title));
-    win.setStyleSheet(QStringLiteral("QWidget#%1{background-color:%2;}").arg(object_name, qs(bg)));
+    apply_window_colors(win, colors);
+}
+
+void apply_window_colors(QWidget& win, const themes::Palette& c) {
+    // %1 the window; the rest the palette's colours.
+    static const QString SHEET = QStringLiteral(
+        "#%1{background-color:%2;}"
+        "#%1 QLabel{color:%3;background:transparent;}"
+        "#%1 QLabel[role=\"dim\"],#%1 QLineEdit[role=\"dim\"]{color:%4;}"
+        "#%1 QLabel[role=\"link\"]{color:%5;}"
+        "#%1 QCheckBox{color:%3;background:transparent;spacing:6px;}"
+        "#%1 QCheckBox::indicator{width:12px;height:12px;border:1px solid %4;border-radius:2px;"
+        "background-color:%2;}"
+        "#%1 QCheckBox::indicator:checked{background-color:%5;border-color:%5;}"
+        "#%1 QLineEdit{color:%3;background-color:%6;border:1px solid %4;border-radius:2px;padding:1px 3px;"
+        "selection-background-color:%5;selection-color:%6;}"
+        "#%1 QLineEdit:focus{border-color:%5;}"
+        "#%1 QPushButton{color:%3;background-color:%7;border:none;}"
+        "#%1 QPushButton:hover,#%1 QPushButton:pressed{background-color:%8;}"
+        "#%1 QScrollArea,#%1 QScrollArea>QWidget>QWidget{background:transparent;}");
+    win.setStyleSheet(SHEET.arg(win.objectName(), qs(c.bg), qs(c.fg), qs(c.fg_dim), qs(c.link_fg), qs(c.feed_bg),
+                                qs(c.btn_bg), qs(c.btn_active)));
 }
 
 void bring_to_front(QWidget& win) {
@@ -29,34 +49,26 @@ void bring_to_front(QWidget& win) {
     win.activateWindow();
 }
 
-QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, const std::string& fg,
-                   const std::string& bg, QMargins pad) {
+QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, QMargins pad, const char* role) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(qs(text));
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setContentsMargins(pad);
-    ui::set_colors(label, fg, bg);
+    set_role(label, role);
     return label;
 }
 
-QPushButton* flat_button(QWidget* parent, const std::string& text, int pad_x, const themes::Palette& colors) {
+QPushButton* flat_button(QWidget* parent, const std::string& text, int pad_x) {
     auto* button = new QPushButton(parent);
     set_plain_text(button, text);
     ui::make_flat(button, pad_x);
-    ui::set_colors(button, colors.fg, colors.btn_bg, colors.btn_active);
     return button;
 }
 
-void color_check_box(QCheckBox* box, const std::string& fg, const std::string& bg, const std::string& fill) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, QColor(qs(fg)));
-    palette.setColor(QPalette::Text, QColor(qs(fg)));  // the tick
-    palette.setColor(QPalette::Window, QColor(qs(bg)));
-    palette.setColor(QPalette::Base, QColor(qs(fill)));
-    box->setPalette(palette);
-    box->setAutoFillBackground(true);
+void set_role(QWidget* widget, const char* role) {
+    if (*role != '\0') widget->setProperty("role", QString::fromLatin1(role));
 }
 
 void set_width_chars(QLineEdit* entry, int chars) {

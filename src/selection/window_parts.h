@@ -1,13 +1,13 @@
 #pragma once
 // Pieces shared by the topics and filters windows: the window itself, its texts,
-// buttons and entries, coloured from the palette in force when the window opens.
+// buttons and entries. Colours come from one style sheet on the window, made from the
+// palette in force, so setting it again recolours every widget, later rows included.
 #include <QMargins>
 #include <string>
 
 #include "app/themes.h"
 
 class QAbstractButton;
-class QCheckBox;
 class QFont;
 class QLabel;
 class QLineEdit;
@@ -17,22 +17,26 @@ class QWidget;
 
 namespace ostrel::selection {
 
-// Makes `win` a window of its own (over its parent, when it has one), titled, with
-// background `bg`, deleted once closed.
-void init_window(QWidget& win, const QString& object_name, const std::string& title, const std::string& bg);
+// Makes `win` a window of its own (over its parent, when it has one), titled, coloured
+// from `colors`, deleted once closed.
+void init_window(QWidget& win, const QString& object_name, const std::string& title, const themes::Palette& colors);
+
+// Colours `win` and all its widgets from `colors`: texts `fg` on `bg` (a label's role
+// "dim" in `fg_dim`, "link" in `link_fg`), entries `fg` on `feed_bg`, tick boxes an
+// empty box when off and a filled one when on, buttons in the button colours.
+void apply_window_colors(QWidget& win, const themes::Palette& colors);
 
 // Shows the window over the others, restored when minimised, with the keyboard focus.
 void bring_to_front(QWidget& win);
 
-// A plain-text label anchored to the left, inside `pad`.
-QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, const std::string& fg,
-                   const std::string& bg, QMargins pad);
+// A plain-text label anchored to the left, inside `pad`; `role` is "", "dim" or "link".
+QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, QMargins pad, const char* role = "");
 
-// A flat, borderless button in the palette's button colours.
-QPushButton* flat_button(QWidget* parent, const std::string& text, int pad_x, const themes::Palette& colors);
+// A flat, borderless button.
+QPushButton* flat_button(QWidget* parent, const std::string& text, int pad_x);
 
-// Text `fg` on `bg` with the tick box filled with `fill`.
-void color_check_box(QCheckBox* box, const std::string& fg, const std::string& bg, const std::string& fill);
+// Gives `widget` a colour role of the window's style sheet ("dim", "link").
+void set_role(QWidget* widget, const char* role);
 
 // As wide as `chars` average characters of its font.
 void set_width_chars(QLineEdit* entry, int chars);

@@ -34,9 +34,17 @@ const Pair PAIRS[] = {
     {"status bar", &themes::Palette::fg_dim, &themes::Palette::status_bg},
     {"journal on", &themes::Palette::switch_on_fg, &themes::Palette::status_bg},
     {"journal off", &themes::Palette::switch_off_fg, &themes::Palette::status_bg},
+    {"negative label", &themes::Palette::neg_fg, &themes::Palette::neg_bg},
+    {"positive label", &themes::Palette::pos_fg, &themes::Palette::pos_bg},
+    {"neutral label", &themes::Palette::neu_fg, &themes::Palette::neu_bg},
+    {"quote line", &themes::Palette::cot_fg, &themes::Palette::feed_bg},
+    {"links", &themes::Palette::link_fg, &themes::Palette::feed_bg},
+    {"topics and filters windows", &themes::Palette::fg, &themes::Palette::bg},
+    {"topics window's note", &themes::Palette::fg_dim, &themes::Palette::bg},
+    {"filters window's test count", &themes::Palette::link_fg, &themes::Palette::bg},
 };
 
-TEST(Palettes, EveryTextOfTheBarsReadsAtFourAndAHalfToOne) {
+TEST(Palettes, EveryTextOfTheBarsTheFeedAndTheWindowsReadsAtFourAndAHalfToOne) {
     for (const char* name : {"light", "dark"}) {
         const themes::Palette& c = themes::palette(name);
         for (const Pair& p : PAIRS) {

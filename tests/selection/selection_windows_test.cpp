@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "app/app_fixture.h"
@@ -39,6 +43,54 @@ void retype(QLineEdit* entry, const QString& text) {
     entry->selectAll();
     QTest::keyClick(entry, Qt::Key_Backspace);
     type(entry, text);
+}
+
+// The colours painted inside `widget`: its background (the most frequent colour) and
+// its text (the one farthest from the background).
+struct Painted {
+    QColor bg, text;
+    double contrast() const {
+        return ostrel::themes::contrast_ratio(bg.name().toStdString(), text.name().toStdString());
+    }
+};
+
+int distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The pixels of `widget` as its window paints them (its own grab would leave out the
+// background it lets show through).
+QImage on_screen(QWidget* widget) {
+    QWidget* window = widget->window();
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+}
+
+Painted painted(QWidget* widget) {
+    const QImage image = on_screen(widget);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    Painted out;
+    out.bg = QColor(
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+    out.text = out.bg;
+    for (const auto& [rgb, n] : counts) {
+        if (distance(QColor(rgb), out.bg) > distance(out.text, out.bg)) out.text = QColor(rgb);
+    }
+    return out;
+}
+
+// The colour at the middle of a tick box's box.
+QColor tick_box_fill(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return on_screen(box).pixelColor(indicator.center());
+}
+
+bool near(QColor painted, const std::string& hex) {
+    return distance(painted, QColor(QString::fromStdString(hex))) < 24;
 }
 
 void show(QWidget& window) {
@@ -168,9 +220,29 @@ class TopicsWindowTest : public QObject {
         QVERIFY(h.reported == expected);
         QVERIFY(h.box(0)->isChecked() && h.box(1)->isChecked() && h.box(3)->isChecked());
         QVERIFY(!h.box(2)->isChecked());
-        const auto& dark = ostrel::themes::palette("dark");
-        QCOMPARE(h.box(0)->palette().color(QPalette::Base), QColor(q(dark.feed_bg.c_str())));
-        QCOMPARE(h.box(0)->palette().color(QPalette::WindowText), QColor(q(dark.fg.c_str())));
+    }
+
+    // Read from painted pixels, in both themes and after a switch while the window is
+    // open: every label reads at 4.5:1, and a ticked box is told from an unticked one.
+    void everyRowReadsAndTicksShowInBothThemesAndAfterASwitch() {
+        TopicsHarness h({"politica"}, "dark");
+        show(*h.win);
+        for (const char* theme : {"dark", "light", "dark"}) {
+            const auto& c = ostrel::themes::palette(theme);
+            h.win->apply_colors(c);
+            for (size_t i = 0; i < h.win->rows().size(); ++i) {
+                const bool ticked = h.win->rows()[i].id == "politica";
+                QCOMPARE(h.box(i)->isChecked(), ticked);
+                QVERIFY2(near(tick_box_fill(h.box(i)), ticked ? c.link_fg : c.bg), theme);
+                const Painted row = painted(h.box(i));
+                QVERIFY2(near(row.bg, c.bg), theme);
+                QVERIFY2(row.contrast() >= 4.5, qPrintable(QStringLiteral("%1 row %2: %3 on %4")
+                                                               .arg(QLatin1String(theme))
+                                                               .arg(i)
+                                                               .arg(row.text.name(), row.bg.name())));
+            }
+            QVERIFY(painted(h.win->done_button()).contrast() >= 4.5);
+        }
     }
 
     void doneClosesAndDisposesOfTheWindow() {
@@ -332,8 +404,10 @@ class FiltersWindowTest : public QObject {
                  (QStringList{q("Save"), q("Test"), q("Delete"), q("Add"), q("Close")}));
         click(row.test);
         QCOMPARE(h.win->widgets().test_note->text(), q("1 of 1 loaded news match this filter."));
-        QCOMPARE(h.win->widgets().test_note->property("ostrel_fg").toString(),
-                 q(ostrel::themes::palette("dark").link_fg.c_str()));
+        const auto& dark = ostrel::themes::palette("dark");
+        const Painted note = painted(h.win->widgets().test_note);
+        QVERIFY(near(note.text, dark.link_fg) && near(note.bg, dark.bg));
+        QVERIFY(note.contrast() >= 4.5);
         QVERIFY(row.sentence->width() > row.name->width());
         click(h.win->widgets().close);
         QTRY_VERIFY_WITH_TIMEOUT(h.win.isNull(), 20000);
