@@ -1,7 +1,8 @@
 #pragma once
 // Blocking HTTP calls on libcurl, for worker threads. Every request has a connect limit
 // and a read limit ("no byte for N seconds", never a whole-transfer timeout), follows
-// redirects over http and https only, and verifies TLS peers. Nothing here logs: the
+// redirects over http and https only (or by a rule of its own, `url_allowed`), and
+// verifies TLS peers. Nothing here logs: the
 // callers decide what a failure means, and no header value ever reaches the log.
 #include <atomic>
 #include <functional>
@@ -32,7 +33,14 @@ struct Request {
     long read_limit_s = 10;                   // seconds since the last byte received
     size_t max_body_bytes = MAX_REPLY_BYTES;  // perform(): a longer reply is a NetworkError
     const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
+    // Optional: the rule every address of the transfer must pass. With it this module
+    // follows redirects itself (at most MAX_REDIRECTS, the method kept), checks each
+    // target before it is requested and the final address before a byte of the reply is
+    // used; a refused address throws NetworkError("refused").
+    std::function<bool(const std::string& url)> url_allowed;
 };
+
+inline constexpr int MAX_REDIRECTS = 10;
 
 struct Response {
     long status = 0;
