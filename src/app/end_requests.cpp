@@ -15,9 +15,16 @@
 namespace ostrel::ui {
 
 EndRequestWatch::EndRequestWatch() {
-    const std::intptr_t handle = platform::watch_end_requests();
+    std::intptr_t handle = 0;
+    try {
+        handle = platform::watch_end_requests();
+    } catch (...) {  // the client still runs; a signal then ends it as the system's default does
+        applog::log_exception("ostrel.client", spdlog::level::warn, "pedidos de encerramento não serão ouvidos",
+                              std::current_exception());
+        return;
+    }
 #ifdef _WIN32
-    auto* notifier = new QWinEventNotifier(reinterpret_cast<HANDLE>(handle));
+    auto* notifier = new QWinEventNotifier(reinterpret_cast<Qt::HANDLE>(handle));
     QObject::connect(notifier, &QWinEventNotifier::activated, [this] { guard([this] { heard(); }); });
 #else
     auto* notifier = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read);
