@@ -199,9 +199,6 @@ void check_effective(const Call& call, const Request& request) {
     if (request.url_allowed) check_url(request, call.effective_url());
 }
 
-// Runs `hop` (one transfer of a request that follows no redirect) from the request's
-// address on: each redirect target is checked and then requested, up to MAX_REDIRECTS.
-// `hop` returns the target its reply names ("" for a final reply).
 // Scheme, host and port of `url` ("" when it does not parse).
 std::string origin_of(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
@@ -227,6 +224,9 @@ bool is_authorization(const std::string& name) {
     return true;
 }
 
+// Runs `hop` (one transfer of a request that follows no redirect) from the request's
+// address on: each redirect target is checked and then requested, up to MAX_REDIRECTS.
+// `hop` returns the target its reply names ("" for a final reply).
 template <typename Hop>
 void follow_checked(const Request& request, Hop hop) {
     Request next = request;
