@@ -1,5 +1,6 @@
 // The fast JSON path of the stream gives exactly what nlohmann's parser gives: the
-// same acceptance, the same types, values and member order.
+// same acceptance, the same types, values and member order, for every document within
+// the nesting bound; a deeper one is refused whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +36,13 @@ bool same(const ostrel::Json& a, const ostrel::Json& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto fast = ostrel::feed::parse_json_fast(text);
+    ostrel::feed::JsonFault fault = ostrel::feed::JsonFault::none;
+    auto fast = ostrel::feed::parse_json_fast(text, &fault);
+    if (ostrel::feed::nests_deeper(text)) {
+        if (fast || fault != ostrel::feed::JsonFault::too_deep) std::abort();
+        return 0;
+    }
+    if (fault == ostrel::feed::JsonFault::too_deep) std::abort();
     auto reference = ostrel::parse_json(text);
     if (fast.has_value() != reference.has_value()) std::abort();
     if (fast && !same(*fast, *reference)) std::abort();

@@ -8,7 +8,8 @@ out=build-windows
 mkdir -p "$out"
 start=$(date +%s%N)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -Isrc \
-  src/platform/platform_windows.cpp tests/platform/platform_windows_test.cpp \
+  src/platform/platform_windows.cpp src/platform/end_requests_windows.cpp \
+  tests/platform/platform_windows_test.cpp \
   -static -o "$out/platform_windows_test.exe" -lwinhttp
 built=$(date +%s%N)
 
@@ -30,9 +31,13 @@ settings+="$(le32 ${#OSTREL_TEST_SYSTEM_BYPASS})$(hex "$OSTREL_TEST_SYSTEM_BYPAS
 settings+="$(le32 0)$(printf '0%.0s' {1..64})"
 connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
 "$wine" reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$settings" /f >/dev/null
+# The session-end window needs a window driver: a virtual display when there is none.
+run=("$wine")
+if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a "$wine"); fi
 status=0
-"$wine" "$out/platform_windows_test.exe" || status=$?
+"${run[@]}" "$out/platform_windows_test.exe" || status=$?
 "$wine" reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+/usr/lib/wine/wineserver -k 2>/dev/null || true  # its display goes with xvfb-run
 [ "$status" -eq 0 ] || exit "$status"
 done_at=$(date +%s%N)
 echo "windows side: cross build $(( (built - start) / 1000000 )) ms," \

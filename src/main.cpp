@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/app.h"
+#include "app/end_requests.h"
 #include "app/entry.h"
 #include "app/exit.h"
 #include "app/widgets.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
         const std::string exe = ostrel::paths::executable_path();
         ostrel::App::_maybe_finish_self_update(exe);
         ostrel::self_update_ui::cleanup_leftover_new(exe);
-        ostrel::singleton::guard_or_exit();  // a second start ends here, status 0, no window
+        ostrel::singleton::guard_or_exit();        // a second start ends here, status 0, no window
+        ostrel::ui::EndRequestWatch end_requests;  // SIGTERM and the session's end close as the window does
         ostrel::App app;
         return app.run();
     });

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 
 #include "app/ui_thread.h"
 
@@ -71,7 +72,10 @@ QString ElidingLabel::shown_text() const {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
-void ElidingLabel::update_tooltip() { setToolTip(shown_text() == text() ? QString() : text()); }
+// The whole text as a tooltip, escaped: a tooltip would take text that looks like markup as rich text.
+void ElidingLabel::update_tooltip() {
+    setToolTip(shown_text() == text() ? QString() : Qt::convertFromPlainText(text(), Qt::WhiteSpaceNormal));
+}
 
 void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

@@ -3,6 +3,7 @@
 #include "audio/espeak_engine.h"
 #include "audio/neural_engine.h"
 #include "feedview/feed_format.h"
+#include "update/updater.h"
 #include "util/text.h"
 
 namespace ostrel::audio {
@@ -20,11 +21,16 @@ std::string text_key(const Json& conf, const char* key) {
 EngineChoice choose_engine(const Json& conf) {
     NeuralSettings neural{text_key(conf, "tts_url"), text_key(conf, "tts_key"), text_key(conf, "tts_model")};
     const bool neural_named = !neural.url.empty();
-    if (neural_named && feedview::is_web_link(neural.url)) {
+    const bool web = neural_named && feedview::is_web_link(neural.url);
+    // The key travels only as the update does: over https, or to this machine.
+    const bool key_safe = neural.key.empty() || updater::download_allowed(neural.url);
+    if (web && key_safe) {
         return {std::make_shared<NeuralEngine>(std::move(neural)),
                 "Fala: motor neural por HTTP (tts_url na configuração)"};
     }
-    const std::string reason = neural_named ? "tts_url não é um endereço http(s)" : "nenhum tts_url na configuração";
+    const std::string reason = !neural_named ? "nenhum tts_url na configuração"
+                               : !web        ? "tts_url não é um endereço http(s)"
+                                             : "tts_key só é enviada por https ou a um endereço local";
     std::string why;
     if (auto espeak = EspeakEngine::load(why)) return {espeak, "Fala: motor embutido espeak-ng (" + reason + ")"};
     return {nullptr, "Fala desligada: espeak-ng indisponível (" + why + ") e " + reason};

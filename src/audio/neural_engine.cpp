@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "relay/http.h"
+#include "update/updater.h"
 #include "storage/applog.h"
 
 namespace ostrel::audio {
@@ -32,7 +33,10 @@ bool NeuralEngine::render(const std::string& text, const std::string& voice, std
     request.json_body = speech_request(settings_.model, text, voice, rate);
     request.connect_limit_s = settings_.connect_limit_s;
     request.read_limit_s = settings_.read_limit_s;
-    if (!settings_.key.empty()) request.headers.emplace_back("Authorization", "Bearer " + settings_.key);
+    if (!settings_.key.empty()) {
+        request.headers.emplace_back("Authorization", "Bearer " + settings_.key);
+        request.url_allowed = updater::download_allowed;  // no redirect takes the key off https
+    }
 
     http::Response response;
     try {

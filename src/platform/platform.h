@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::platform {
 
@@ -28,6 +29,15 @@ std::string executable_path();
 // system default), read on the first call and fixed from then on.
 std::string temp_dir();
 
+// A directory of this user alone for small runtime files: $XDG_RUNTIME_DIR when it names
+// a directory that this user owns and nobody else can write to, read at each call; ""
+// when there is none (always on Windows, whose temporary directory is already per user).
+std::string runtime_dir();
+
+// The user this process runs as, as text: the effective user id in decimal on POSIX; ""
+// on Windows.
+std::string user_id();
+
 // The platform's per-user data directory (%APPDATA%; $XDG_DATA_HOME or ~/.local/share).
 std::string user_data_dir();
 
@@ -45,7 +55,10 @@ class FileLock {
   public:
     // Opens `path` for reading and writing (created 0644 before the umask, never
     // truncated) and locks it without waiting. Null when another holder has the lock
-    // (the file is closed again); throws when the file cannot be opened.
+    // (the file is closed again); throws when the file cannot be opened. On POSIX a
+    // symbolic link at `path` is not followed, and the file is used only when it is a
+    // regular file of this user with no other name (else a std::system_error with
+    // EPERM): in a shared directory, another user's file or link is never written.
     static std::unique_ptr<FileLock> try_lock(const std::string& path);
     ~FileLock();  // unlocks and closes
     FileLock(const FileLock&) = delete;
@@ -63,8 +76,30 @@ class FileLock {
 
 // Starts `path` with no arguments as a process detached from this one: its own
 // session on POSIX; on Windows without this console, in its own process group and
-// outside this process's job. Throws when it cannot be started.
+// outside this process's job (inside it when the job forbids leaving: the start is
+// then tried again without the breakaway). Throws when it cannot be started.
 void start_detached(const std::string& path);
+
+// Requests from outside to end the client as closing its window does: SIGTERM, SIGINT
+// and SIGHUP on POSIX; on Windows Ctrl+C, Ctrl+Break, the console's close, and the end
+// of the session (WM_QUERYENDSESSION is agreed to, WM_ENDSESSION is the request; both
+// reach a hidden window of a thread of this layer). A handler only records the request
+// (a byte on a pipe; an event set), so nothing runs inside a signal handler; where the
+// system ends the process as soon as the handler returns (console close, session end),
+// the handler waits up to END_REQUEST_GRACE for the process to end by itself.
+// The first call installs the handlers and returns what the UI loop waits on: the
+// pipe's descriptor, which becomes readable (POSIX), or an event handle, which becomes
+// set (Windows). Later calls return the same.
+std::intptr_t watch_end_requests();
+inline constexpr int END_REQUEST_GRACE_MS = 20000;
+#ifdef _WIN32
+// The class of the hidden window that hears the end of the session.
+inline constexpr wchar_t END_SESSION_WINDOW_CLASS[] = L"OstrelMonitorEndSession";
+#endif
+
+// Names of the requests that arrived since the last call, for the log ("SIGTERM",
+// "fim da sessão", ...); empty when none. Makes the handle quiet again.
+std::vector<std::string> take_end_requests();
 
 // Creates or truncates `path` with `bytes`, and flushes it to the disk before closing.
 void write_file_flushed(const std::string& path, std::string_view bytes);

@@ -83,6 +83,17 @@ std::string temp_dir() {
     return dir;
 }
 
+std::string runtime_dir() {
+    const std::string dir = env("XDG_RUNTIME_DIR");
+    if (dir.empty() || dir.front() != '/') return "";
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "";
+    return dir;
+}
+
+std::string user_id() { return std::to_string(::geteuid()); }
+
 std::string user_data_dir() {
     fs::path base = env("XDG_DATA_HOME");
     if (base.empty()) base = fs::path(env("HOME")) / ".local" / "share";
@@ -96,8 +107,13 @@ std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 std::unique_ptr<FileLock> FileLock::try_lock(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0) fail("open " + path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) fail("fstat " + path);
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        fail("lock file is not a regular file of this user: " + path, EPERM);
+    }
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;

@@ -117,6 +117,10 @@ std::string temp_dir() {
     return dir;
 }
 
+std::string runtime_dir() { return ""; }  // the temporary directory is already per user
+
+std::string user_id() { return ""; }
+
 std::string user_data_dir() { return env(L"APPDATA"); }
 
 bool dir_writable(const std::string& dir) {
@@ -163,11 +167,16 @@ void start_detached(const std::string& path) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB;
-    if (!CreateProcessW(wide(path).c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                        &process)) {
-        fail("CreateProcessW " + path);
-    }
+    auto start = [&](DWORD flags) {
+        return CreateProcessW(wide(path).c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                              &startup, &process) != 0;
+    };
+    const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+    bool started = start(flags | CREATE_BREAKAWAY_FROM_JOB);
+    // A job that does not allow breakaway refuses the flag with access denied: the new
+    // build then starts inside the job, which is still better than not at all.
+    if (!started && GetLastError() == ERROR_ACCESS_DENIED) started = start(flags);
+    if (!started) fail("CreateProcessW " + path);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }

@@ -115,6 +115,15 @@ std::string kind_of(CURLcode code) {
     }
 }
 
+// An address refused by the request's rule; the text names it, cut short.
+[[noreturn]] void refuse(const std::string& url) {
+    throw NetworkError("refused", "endereço recusado pela regra de transporte: " + url.substr(0, 200));
+}
+
+void check_url(const Request& request, const std::string& url) {
+    if (request.url_allowed && !request.url_allowed(url)) refuse(url);
+}
+
 // One prepared easy handle with its header list.
 class Call {
   public:
@@ -126,8 +135,8 @@ class Call {
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.url_allowed ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connect_limit_s);
@@ -187,6 +196,11 @@ class Call {
 
     [[noreturn]] static void fail_proxy_auth() { throw NetworkError(PROXY_AUTH, PROXY_AUTH_TEXT); }
 
+    // The target of the redirect this reply names and libcurl did not follow, or "".
+    std::string redirect_url() const { return info_text(CURLINFO_REDIRECT_URL); }
+    // The address the reply came from.
+    std::string effective_url() const { return info_text(CURLINFO_EFFECTIVE_URL); }
+
     [[noreturn]] void fail(CURLcode code) const {
         if (watch_.silent) {
             throw NetworkError("timeout", "nenhum byte em " + std::to_string(limit_s()) + " s");
@@ -196,6 +210,12 @@ class Call {
     }
 
   private:
+    std::string info_text(CURLINFO what) const {
+        char* text = nullptr;
+        curl_easy_getinfo(handle_.get(), what, &text);
+        return text != nullptr ? std::string(text) : std::string();
+    }
+
     void append(const std::string& line) {
         curl_slist* list = curl_slist_append(headers_.get(), line.c_str());
         if (list == nullptr) throw NetworkError("error", "curl_slist_append falhou");
@@ -215,6 +235,58 @@ class Call {
     std::string body_;
     char error_[CURL_ERROR_SIZE] = {};
 };
+
+// The address a reply came from passes the request's rule before its bytes are used.
+void check_effective(const Call& call, const Request& request) {
+    if (request.url_allowed) check_url(request, call.effective_url());
+}
+
+// Scheme, host and port of `url` ("" when it does not parse).
+std::string origin_of(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+    std::string out;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return "";
+        out.append(text).append("|");
+        curl_free(text);
+    }
+    return out;
+}
+
+bool is_authorization(const std::string& name) {
+    constexpr std::string_view NAME = "authorization";
+    if (name.size() != NAME.size()) return false;
+    for (size_t i = 0; i < NAME.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != NAME[i]) return false;
+    }
+    return true;
+}
+
+// Runs `hop` (one transfer of a request that follows no redirect) from the request's
+// address on: each redirect target is checked and then requested, up to MAX_REDIRECTS.
+// `hop` returns the target its reply names ("" for a final reply).
+template <typename Hop>
+void follow_checked(const Request& request, Hop hop) {
+    Request next = request;
+    next.url = with_query(request.url, request.query);
+    next.query.clear();
+    const std::string origin = origin_of(next.url);
+    for (int redirects = 0;; ++redirects) {
+        check_url(request, next.url);
+        std::string target = hop(next);
+        if (target.empty()) return;
+        if (redirects == MAX_REDIRECTS) throw NetworkError("redirect", "redirecionamentos demais");
+        check_url(request, target);
+        // As libcurl does: the credential goes to the first address's origin only.
+        if (origin_of(target) != origin)
+            std::erase_if(next.headers, [](const auto& h) { return is_authorization(h.first); });
+        next.url = std::move(target);
+    }
+}
 
 // A reply body read into memory, up to a cap.
 struct Body {
@@ -237,17 +309,20 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 }
 
 struct StreamState {
+    const Request* request = nullptr;
     const StreamCallbacks* callbacks = nullptr;
     Call* call = nullptr;
     bool opened = false;
     bool declined = false;
     bool location = false;  // the reply being read names a redirect target
+    bool redirect = false;  // a redirect this module follows itself: its body is dropped
     long status = 0;
     std::exception_ptr error;
 
     // Opens once, when the final reply's headers are complete (or at its first byte).
     bool open() {
         opened = true;
+        check_effective(*call, *request);
         status = call->status();
         if (callbacks->on_open && !callbacks->on_open(status)) {
             declined = true;
@@ -280,6 +355,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line != "\r\n" && line != "\n") return length;
     long code = state->call->status();
     bool interim = code < 200 || (code >= 300 && code < 400 && state->location);
+    if (interim && code >= 300 && state->request->url_allowed) state->redirect = true;
     state->location = false;
     if (interim || state->opened) return length;
     if (state->call->proxy_refused()) return 0;  // stream() reports it; nothing is opened
@@ -295,6 +371,7 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     size_t length = size * count;
     state->call->touch();
+    if (state->redirect) return length;
     try {
         if (!state->opened && state->call->proxy_refused()) return 0;
         if (!state->opened && !state->open()) return 0;
@@ -353,8 +430,11 @@ std::string with_query(const std::string& url, const Query& query) {
     return out;
 }
 
-Response perform(const Request& request) {
-    require_global_init();
+namespace {
+
+// One transfer that follows no redirect when `redirect` is given: the target its reply
+// names goes there.
+Response perform_one(const Request& request, std::string* redirect) {
     Call call(request);
     Body body{&call, {}, request.max_body_bytes};
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
@@ -366,19 +446,16 @@ Response perform(const Request& request) {
                            "resposta acima de " + std::to_string(request.max_body_bytes) + " bytes descartada");
     }
     if (code != CURLE_OK) call.fail(code);
-    return Response{call.status(), std::move(body.bytes)};
+    const long status = call.status();
+    if (redirect != nullptr && status >= 300 && status < 400) *redirect = call.redirect_url();
+    if (redirect == nullptr || redirect->empty()) check_effective(call, request);
+    return Response{status, std::move(body.bytes)};
 }
 
-Json parse_body(const Response& response) {
-    auto parsed = feed::parse_json_fast(response.body);
-    if (!parsed) throw ProtocolError("resposta não é JSON");
-    return std::move(*parsed);
-}
-
-long stream(const Request& request, const StreamCallbacks& callbacks) {
-    require_global_init();
+long stream_one(const Request& request, const StreamCallbacks& callbacks, std::string* redirect) {
     Call call(request);
     StreamState state;
+    state.request = &request;
     state.callbacks = &callbacks;
     state.call = &call;
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &forward);
@@ -390,11 +467,52 @@ long stream(const Request& request, const StreamCallbacks& callbacks) {
     if (!state.opened && call.proxy_refused()) Call::fail_proxy_auth();
     if (state.declined) return state.status;
     if (code != CURLE_OK) call.fail(code);
+    if (state.redirect && redirect != nullptr) {
+        *redirect = call.redirect_url();
+        if (!redirect->empty()) return call.status();
+    }
     if (!state.opened) {
+        check_effective(call, request);
         state.status = call.status();
         if (callbacks.on_open) callbacks.on_open(state.status);
     }
     return state.status;
+}
+
+}  // namespace
+
+Response perform(const Request& request) {
+    require_global_init();
+    if (!request.url_allowed) return perform_one(request, nullptr);
+    Response response;
+    follow_checked(request, [&response](const Request& hop) {
+        std::string target;
+        response = perform_one(hop, &target);
+        return target;
+    });
+    return response;
+}
+
+Json parse_body(const Response& response) {
+    feed::JsonFault fault = feed::JsonFault::none;
+    auto parsed = feed::parse_json_fast(response.body, &fault);
+    if (fault == feed::JsonFault::too_deep) {
+        throw ProtocolError("resposta com mais de " + std::to_string(feed::MAX_JSON_DEPTH) + " níveis de aninhamento");
+    }
+    if (!parsed) throw ProtocolError("resposta não é JSON");
+    return std::move(*parsed);
+}
+
+long stream(const Request& request, const StreamCallbacks& callbacks) {
+    require_global_init();
+    if (!request.url_allowed) return stream_one(request, callbacks, nullptr);
+    long status = 0;
+    follow_checked(request, [&](const Request& hop) {
+        std::string target;
+        status = stream_one(hop, callbacks, &target);
+        return target;
+    });
+    return status;
 }
 
 }  // namespace ostrel::http

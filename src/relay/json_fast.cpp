@@ -12,9 +12,6 @@ namespace ostrel::feed {
 
 namespace {
 
-// Deeper documents go to nlohmann's parser, which does not recurse.
-constexpr int MAX_DEPTH = 256;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the well-formed UTF-8 sequence at `p` (RFC 3629), or 0.
@@ -63,6 +60,9 @@ class Reader {
     explicit Reader(std::string_view text)
         : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
 
+    // The document nests deeper than MAX_JSON_DEPTH.
+    bool too_deep() const { return too_deep_; }
+
     bool document(Json& out) {
         skip_blanks();
         if (!value(out, 0)) return false;
@@ -108,7 +108,10 @@ class Reader {
     }
 
     bool object(Json& out, int depth) {
-        if (depth >= MAX_DEPTH) return false;
+        if (depth >= MAX_JSON_DEPTH) {
+            too_deep_ = true;
+            return false;
+        }
         ++p_;
         // Members are gathered first: the record's own storage copies its members
         // whenever it grows (their keys are const), so it is sized once at the end.
@@ -146,7 +149,10 @@ class Reader {
     }
 
     bool array(Json& out, int depth) {
-        if (depth >= MAX_DEPTH) return false;
+        if (depth >= MAX_JSON_DEPTH) {
+            too_deep_ = true;
+            return false;
+        }
         ++p_;
         out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
@@ -279,14 +285,55 @@ class Reader {
 
     const unsigned char* p_;
     const unsigned char* end_;
+    bool too_deep_ = false;
 };
 
 }  // namespace
 
-std::optional<Json> parse_json_fast(std::string_view text) {
+std::optional<Json> parse_json_fast(std::string_view text, JsonFault* fault) {
+    auto result = [fault](JsonFault kind) {
+        if (fault != nullptr) *fault = kind;
+    };
     Json value;
-    if (Reader(text).document(value)) return value;
-    return parse_json(text);
+    Reader reader(text);
+    if (reader.document(value)) {
+        result(JsonFault::none);
+        return value;
+    }
+    // nlohmann's parser does not recurse, but copying, comparing or dumping its result does.
+    if (reader.too_deep() || nests_deeper(text)) {
+        result(JsonFault::too_deep);
+        return std::nullopt;
+    }
+    auto parsed = parse_json(text);
+    result(parsed ? JsonFault::none : JsonFault::malformed);
+    return parsed;
+}
+
+bool nests_deeper(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 }  // namespace ostrel::feed

@@ -10,8 +10,20 @@
 
 namespace ostrel::feed {
 
-// Same result as parse_json(text): the value, or nullopt when `text` is not one JSON
-// value.
-std::optional<Json> parse_json_fast(std::string_view text);
+// Arrays and objects nest at most this deep in a document from the relay ("[[1]]" is 2
+// deep). A deeper document is refused whole: walking it would need a deep stack.
+inline constexpr int MAX_JSON_DEPTH = 64;
+
+// Why a text gave no value.
+enum class JsonFault { none, malformed, too_deep };
+
+// Same result as parse_json(text) for documents nested at most MAX_JSON_DEPTH deep: the
+// value, or nullopt when `text` is not one JSON value or nests deeper (`fault`, when
+// given, says which).
+std::optional<Json> parse_json_fast(std::string_view text, JsonFault* fault = nullptr);
+
+// Whether the arrays and objects of `text` nest deeper than `limit`, brackets inside
+// strings not counted. Reads the text once, whether or not it is well-formed JSON.
+bool nests_deeper(std::string_view text, int limit = MAX_JSON_DEPTH);
 
 }  // namespace ostrel::feed

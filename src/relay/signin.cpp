@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "relay/json_fast.h"
 #include "relay/relay_api.h"
 #include "util/json.h"
 
@@ -140,7 +141,7 @@ bool jwt_expired(std::string_view jwt, std::optional<double> now) {
     payload.append((4 - payload.size() % 4) % 4, '=');
     auto decoded = base64_decode(payload);
     if (!decoded) return false;
-    auto claims = parse_json(*decoded);
+    auto claims = parse_json_fast(*decoded);
     if (!claims || !claims->is_object()) return false;
     auto exp = claims->find("exp");
     if (exp == claims->end() || !exp->is_number()) return false;

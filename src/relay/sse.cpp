@@ -12,6 +12,18 @@ namespace {
 
 constexpr std::string_view UPDATE_READY = "update_ready";
 
+// The kinds a relay sends on the stream. Every other kind is made by the client itself
+// (the boot and gap loads, the status, the update checks), so a relay must not be able
+// to inject it: under any other name a data line becomes the ignored "message" kind.
+constexpr EventKind FROM_STREAM[] = {events::NEWS, events::QUOTE, events::VERSION, events::NOTICE};
+
+std::string stream_kind(std::string name) {
+    for (const EventKind& kind : FROM_STREAM) {
+        if (name == kind.name) return name;
+    }
+    return "message";
+}
+
 std::string_view after(std::string_view text, std::string_view prefix) { return text.substr(prefix.size()); }
 
 }  // namespace
@@ -108,12 +120,17 @@ void SseParser::take(std::string_view text) {
         return;
     }
     if (!starts_with(text, "data: ")) return;
-    auto value = parse_json_fast(after(text, "data: "));
+    JsonFault fault = JsonFault::none;
+    auto value = parse_json_fast(after(text, "data: "), &fault);
+    if (fault == JsonFault::too_deep) {
+        applog::get("ostrel.client.feed")
+            ->warn("linha do stream com mais de {} níveis de aninhamento descartada", MAX_JSON_DEPTH);
+    }
     if (!value) return;
     std::string name = std::move(event_name_);
     event_name_ = "message";
     if (name == UPDATE_READY) return;
-    on_event_(make_event(std::move(name), std::move(*value)));
+    on_event_(make_event(stream_kind(std::move(name)), std::move(*value)));
 }
 
 std::vector<FeedEvent> parse_sse_lines(const std::vector<std::string>& lines) {

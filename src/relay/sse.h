@@ -8,7 +8,9 @@
 // empty → skipped; "id: " → last event id; ":" → comment; "event: " → event name;
 // "data: " → one JSON value, an event of the current name (then the name is
 // "message" again; a line that is not JSON is skipped and the name stays); anything
-// else is ignored. Events named "update_ready" are consumed and never handed on.
+// else is ignored. Events named "update_ready" are consumed and never handed on; only
+// "news", "quote", "version" and "notice" keep their name, any other name is handed on
+// as "message", the kind nothing handles.
 // A line longer than MAX_LINE_BYTES is dropped up to its ending without being kept,
 // and the log says how long it was.
 #include <functional>

@@ -43,6 +43,9 @@ const char* level_name(spdlog::level::level_enum level) {
     }
 }
 
+// Set while log_exception writes its record, whose one line break it placed itself.
+thread_local bool g_details_record = false;
+
 std::string format_record(const spdlog::details::log_msg& msg) {
     std::time_t secs = std::chrono::system_clock::to_time_t(msg.time);
     const std::tm local = iso_time::local_calendar(secs).value_or(std::tm{});
@@ -56,7 +59,12 @@ std::string format_record(const spdlog::details::log_msg& msg) {
     line += " | ";
     line.append(msg.logger_name.data(), msg.logger_name.size());
     line += " | ";
-    line.append(msg.payload.data(), msg.payload.size());
+    const std::string_view payload(msg.payload.data(), msg.payload.size());
+    if (g_details_record) {
+        line.append(payload);
+    } else {
+        line += escape_controls(payload);  // text from outside never starts a line of its own
+    }
     line += '\n';
     return line;
 }
@@ -219,10 +227,13 @@ std::string describe(std::exception_ptr error) {
 void log_exception(const std::string& logger, spdlog::level::level_enum level, const std::string& message,
                    std::exception_ptr error) {
     try {
-        std::string text = message;
-        if (error) text += "\n" + describe(error);
+        std::string text = escape_controls(message);
+        if (error) text += "\n" + escape_controls(describe(error));
+        g_details_record = true;
         get(logger)->log(level, "{}", text);
+        g_details_record = false;
     } catch (...) {
+        g_details_record = false;
         // Write errors while logging are absorbed.
     }
 }

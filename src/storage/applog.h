@@ -2,7 +2,9 @@
 // Diagnostic log: one rotating UTF-8 file (ostrel.log, three backups) plus standard
 // output when it is a terminal. Every line reads
 //   "2025-03-14 09:05:00 | INFO    | ostrel.client | message"
-// and an error's details follow on the next lines.
+// and an error's details follow on the next line. Control characters of a message and of
+// the details are written out (escape_controls), so a text from outside (an address, a
+// reply body) can neither break a record nor forge one.
 #include <spdlog/logger.h>
 
 #include <cstddef>
@@ -34,7 +36,7 @@ std::string setup_with(const std::string& path, bool to_stdout);
 // "root"), writing to the process's writers.
 std::shared_ptr<spdlog::logger> get(const std::string& name);
 
-// Logs `message` with the description of `error` on the following line(s).
+// Logs `message` with the description of `error` on the following line.
 void log_exception(const std::string& logger, spdlog::level::level_enum level, const std::string& message,
                    std::exception_ptr error);
 

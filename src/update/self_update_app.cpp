@@ -27,6 +27,7 @@ bool ask_consent(QWidget* parent, const std::string& remote_version) {
     QMessageBox box(QMessageBox::Question, ui::qs(std::string(self_update_ui::CONSENT_TITLE)),
                     ui::qs(self_update_ui::consent_text(version::VERSION, remote_version)),
                     QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);  // the version text comes from the relay
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     box.setDefaultButton(QMessageBox::Yes);

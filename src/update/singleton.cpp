@@ -12,10 +12,16 @@ std::optional<SingleInstance> INSTANCE;
 AlreadyRunning::AlreadyRunning(std::string path)
     : std::runtime_error("outra instância em execução (" + path + ")"), name(std::move(path)) {}
 
-std::string lock_file_path(std::string_view name) {
-    const std::string file = "ostrel_" + md5_hex(name).substr(0, 8) + ".lock";
-    return (std::filesystem::path(platform::temp_dir()) / file).string();
+LockPlace lock_place() { return {platform::runtime_dir(), platform::temp_dir(), platform::user_id()}; }
+
+std::string lock_file_path(std::string_view name, const LockPlace& place) {
+    const std::string stem = "ostrel_" + md5_hex(name).substr(0, 8);
+    if (!place.runtime_dir.empty()) return (std::filesystem::path(place.runtime_dir) / (stem + ".lock")).string();
+    const std::string file = place.user_id.empty() ? stem + ".lock" : stem + "_" + place.user_id + ".lock";
+    return (std::filesystem::path(place.temp_dir) / file).string();
 }
+
+std::string lock_file_path(std::string_view name) { return lock_file_path(name, lock_place()); }
 
 SingleInstance::SingleInstance(std::string_view name) : path_(lock_file_path(name)) {}
 

@@ -1,6 +1,6 @@
 #pragma once
-// One client per user: an operating-system lock on a small file in the temporary
-// directory. The system frees the lock however the holder ends, so a crashed or killed
+// One client per user: an operating-system lock on a small file in a directory of the
+// user (or, failing that, a file of the user in the temporary directory). The system frees the lock however the holder ends, so a crashed or killed
 // client never blocks the next start, and a freshly downloaded build polls the same
 // lock to learn when the old process has gone.
 #include <memory>
@@ -22,8 +22,21 @@ class AlreadyRunning : public std::runtime_error {
     std::string name;
 };
 
-// The temporary directory, then "ostrel_" and the first 8 hexadecimal characters of
-// the MD5 of the name's UTF-8 bytes, then ".lock".
+// Where the lock files of a user live.
+struct LockPlace {
+    std::string runtime_dir;  // a directory of the user alone, or ""
+    std::string temp_dir;     // the temporary directory
+    std::string user_id;      // "" where the temporary directory is the user's own (Windows)
+};
+
+// The place of this process's user: platform::runtime_dir(), temp_dir() and user_id().
+LockPlace lock_place();
+
+// "ostrel_" and the first 8 hexadecimal characters of the MD5 of the name's UTF-8 bytes,
+// then ".lock", in the runtime directory when there is one. Else in the temporary
+// directory, where on a shared machine the name also carries the user id
+// ("ostrel_<8 hex>_<uid>.lock"), so that two users' clients never meet.
+std::string lock_file_path(std::string_view name, const LockPlace& place);
 std::string lock_file_path(std::string_view name);
 
 class SingleInstance {

@@ -35,6 +35,9 @@ http::Request update_request(const std::string& url, const std::string& token, l
     request.headers = {{"Authorization", "Bearer " + token}};
     request.connect_limit_s = limit_s;
     request.read_limit_s = limit_s;
+    // The descriptor and the build come only over the transport the executable needs,
+    // wherever a redirect points.
+    request.url_allowed = download_allowed;
     return request;
 }
 
@@ -150,7 +153,8 @@ std::string download_flow(const std::string& server_url, const std::string& toke
         log->warn("download corrompido (sha256 mismatch) — descartado");
         return "";
     }
-    const std::string new_path = self_update::new_exe_path(exe_path);
+    // A build that runs as "<stem>_new" names the next one after the original executable.
+    const std::string new_path = self_update::new_exe_path(self_update::original_exe_path(exe_path));
     file_swap::replace(new_path, *body, executable_perms(exe_path));
     log->info("download concluído: {} ({:.1f} MB)", new_path, static_cast<double>(body->size()) / 1'000'000.0);
     return new_path;

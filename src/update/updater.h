@@ -50,7 +50,8 @@ std::optional<UpdateInfo> check_for_update(const std::string& relay_host, const 
                                            const std::string& exe_path);
 
 // Reads the descriptor again, downloads the published build, verifies its digest and
-// writes it beside `exe_path` under the "_new" name (through a temporary file renamed
+// writes it beside `exe_path` under the "_new" name of the original executable (a
+// client running as "<stem>_new" writes "<stem>_new" again) (through a temporary file renamed
 // into place, with the running executable's permission bits). Returns the written
 // path, or "" when there is nothing to do or anything failed (logged on
 // "ostrel.client.update"). Nothing reaches the disk unless the digest matches; a body

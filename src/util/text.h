@@ -18,4 +18,10 @@ std::string ascii_lower(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix);
 
+// `text` with its control characters written out, so that it stays on one line of a
+// log: LF, CR and tab as "\\n", "\\r", "\\t"; the other C0 controls and DEL as "\\xHH"; the
+// C1 controls and the line and paragraph separators (U+0080-U+009F, U+2028, U+2029) as
+// "\\u{HHHH}". Everything else, invalid UTF-8 included, is kept byte for byte.
+std::string escape_controls(std::string_view text);
+
 }  // namespace ostrel

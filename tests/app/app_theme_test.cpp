@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <map>
 
 #include "app_fixture.h"
@@ -27,6 +29,12 @@ using namespace ostrel::testing;
 namespace themes = ostrel::themes;
 
 namespace {
+
+// What a tooltip shows: Qt renders a tooltip that looks like markup as rich text.
+QString shown_tooltip(const QWidget* widget) {
+    const QString tip = widget->toolTip();
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
 
 QColor color(const std::string& hex) { return QColor(QString::fromStdString(hex)); }
 
@@ -287,14 +295,19 @@ class AppThemeTest : public QObject {
 
         QCOMPARE(w.lbl_status->text(), status);
         if (w.lbl_status->fontMetrics().horizontalAdvance(status) > w.lbl_status->contentsRect().width()) {
-            QCOMPARE(w.lbl_status->toolTip(), status);
+            QCOMPARE(shown_tooltip(w.lbl_status), status);
         } else {
             QVERIFY(w.lbl_status->toolTip().isEmpty());
         }
         // The longest status of all does not fit beside the toolbar.
-        if (lang == QStringLiteral("es")) QCOMPARE(w.lbl_status->toolTip(), status);
+        if (lang == QStringLiteral("es")) QCOMPARE(shown_tooltip(w.lbl_status), status);
         app._set_conn_status("ok", "connected");
         QVERIFY(w.lbl_status->toolTip().isEmpty());
+        // A text that looks like markup shows in the tooltip as it is.
+        const QString markup = QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
+        app._set_conn_status(markup.toStdString(), "");
+        settle(app.root());
+        QCOMPARE(shown_tooltip(w.lbl_status), markup);
     }
 };
 

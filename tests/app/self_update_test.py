@@ -95,7 +95,7 @@ class Run:
         with open(os.path.join(self.data, "config.json"), "w", encoding="utf-8") as f:
             json.dump({"relay_host": url, "token": TOKEN}, f)
         # A temporary directory of this test: its lock never meets another client's.
-        self.env = dict(os.environ, OSTREL_DATA_DIR=self.data, TMPDIR=self.data)
+        self.env = dict(os.environ, OSTREL_DATA_DIR=self.data, TMPDIR=self.data, XDG_RUNTIME_DIR=self.data)
         self.lock = os.path.join(self.data, "ostrel_%s.lock" % hashlib.md5(b"ostrel").hexdigest()[:8])
         self.dpy = display.Display()
         self.pids = []

@@ -28,7 +28,7 @@ def main():
         with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
             json.dump({"relay_host": url, "token": "single-token"}, f)
         # A temporary directory of this test: its lock never meets another client's.
-        env = dict(os.environ, OSTREL_DATA_DIR=data, TMPDIR=data)
+        env = dict(os.environ, OSTREL_DATA_DIR=data, TMPDIR=data, XDG_RUNTIME_DIR=data)
         first = subprocess.Popen([client], env=env)
         dpy = display.Display()
         win = wait_for("the first window", lambda: find_window(dpy, "Ostrel"))

@@ -90,7 +90,7 @@ def main():
         assert url.startswith("http://127.0.0.1:"), url
         with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
             json.dump({"relay_host": url, "token": "whole-token"}, f)
-        env = dict(os.environ, OSTREL_DATA_DIR=data, TMPDIR=data)  # a lock of its own
+        env = dict(os.environ, OSTREL_DATA_DIR=data, TMPDIR=data, XDG_RUNTIME_DIR=data)  # a lock of its own
         proc = subprocess.Popen([client], env=env)
         dpy = display.Display()
         win = wait_for("the main window", lambda: find_window(dpy, "Ostrel"))

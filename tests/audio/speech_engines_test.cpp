@@ -177,7 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"blank_address_embedded", Json{{"tts_url", "   "}}, false, "nenhum tts_url"},
         ChoiceCase{"not_web_address_embedded", Json{{"tts_url", "ftp://x/speech"}}, false, "não é um endereço"},
         ChoiceCase{"address_neural", Json{{"tts_url", "https://tts.example/v1/audio/speech"}, {"tts_key", "sk-1"}},
-                   true, "motor neural"}),
+                   true, "motor neural"},
+        // The key goes only over https or to this machine, as the update does.
+        ChoiceCase{"key_over_plain_http_embedded",
+                   Json{{"tts_url", "http://tts.example/v1/audio/speech"}, {"tts_key", "sk-1"}}, false,
+                   "espeak-ng (tts_key só é enviada por https ou a um endereço local)"},
+        ChoiceCase{"key_to_loopback_neural",
+                   Json{{"tts_url", "http://127.0.0.1:8880/v1/audio/speech"}, {"tts_key", "sk-1"}}, true,
+                   "motor neural"},
+        ChoiceCase{"plain_http_without_key_neural", Json{{"tts_url", "http://tts.example/v1/audio/speech"}}, true,
+                   "motor neural"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include "platform/platform.h"
 
@@ -133,12 +137,54 @@ void check_system_proxy() {
     check(!read.auto_detect && read.auto_config_url.empty(), "no automatic configuration");
 }
 
+// Inside a job that does not allow breakaway, the start is tried again within the job.
+void check_start_inside_a_closed_job(const fs::path& dir) {
+    const fs::path inner = dir / "job";
+    fs::create_directories(inner);
+    const fs::path holder = inner / "lock_holder.exe";
+    fs::copy_file(executable_path(), holder, fs::copy_options::overwrite_existing);
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);  // no JOB_OBJECT_LIMIT_BREAKAWAY_OK
+    check(job != nullptr && AssignProcessToJobObject(job, GetCurrentProcess()), "this process runs in a job");
+    bool started = true;
+    try {
+        start_detached(holder.string());
+    } catch (const std::system_error& e) {
+        started = false;
+        std::printf("     %s\n", e.what());
+    }
+    check(started && wait_until([&] { return fs::exists(inner / "holding"); }),
+          "a job that forbids breakaway still lets the new build start");
+    write(inner / "stop", "");
+    check(wait_until([&] { return FileLock::try_lock((inner / "held.lock").string()) != nullptr; }),
+          "the process in the job has ended");
+}
+
+// The end of the session reaches the hidden window; agreeing to it changes nothing.
+void check_session_end() {
+    const HANDLE event = reinterpret_cast<HANDLE>(watch_end_requests());
+    check(reinterpret_cast<std::intptr_t>(event) == watch_end_requests(), "one handle for the process");
+    HWND window = nullptr;
+    check(wait_until([&] { return (window = FindWindowW(END_SESSION_WINDOW_CLASS, nullptr)) != nullptr; }),
+          "hidden session window");
+    check(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE, "the query is agreed to");
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);  // the end was called off
+    check(WaitForSingleObject(event, 0) == WAIT_TIMEOUT && take_end_requests().empty(),
+          "no request before the session really ends");
+    PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);  // the handler waits: posted, not sent
+    check(WaitForSingleObject(event, 60000) == WAIT_OBJECT_0, "the session's end sets the event");
+    const auto names = take_end_requests();
+    check(names == std::vector<std::string>{"fim da sessão"}, "the request is named once");
+    check(WaitForSingleObject(event, 0) == WAIT_TIMEOUT && take_end_requests().empty(), "taken: quiet again");
+}
+
 }  // namespace
 
 int main() {
     const fs::path self = executable_path();
     if (self.filename() == "lock_holder.exe") return hold_lock(self.parent_path());
     const fs::path dir = fs::path(temp_dir()) / ("ostrel-platform-test-" + std::to_string(process_id()));
+    std::error_code stale;
+    fs::remove_all(dir, stale);  // process ids come round again under Wine
     fs::create_directories(dir);
     try {
         check_paths();
@@ -146,6 +192,8 @@ int main() {
         check_replace(dir);
         check_detached_start(dir);
         check_system_proxy();
+        check_session_end();
+        check_start_inside_a_closed_job(dir);
     } catch (const std::exception& e) {
         check(false, std::string("unexpected error: ") + e.what());
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
+#include "relay/json_fast.h"
 #include "relay/sse.h"
 #include "support/measure.h"
 
@@ -49,7 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {R"(data: "texto")", "data: [1,2]", "data: null"},
                   R"(message="texto";message=[1,2];message=null;)"},
         LinesCase{"empty_data_is_not_json", {"event: news", "data: ", "data: 9"}, "news=9;"},
-        LinesCase{"utf8_kept", {"event: news", R"(data: {"m":"Petróleo sobe"})"}, R"(news={"m":"Petróleo sobe"};)"}),
+        LinesCase{"utf8_kept", {"event: news", R"(data: {"m":"Petróleo sobe"})"}, R"(news={"m":"Petróleo sobe"};)"},
+        // Only the four kinds a relay sends keep their name; the client's own kinds
+        // cannot be injected from the stream.
+        LinesCase{"relay_kinds_kept",
+                  {"event: news", "data: 1", "event: quote", "data: 2", "event: version", "data: 3", "event: notice",
+                   "data: 4"},
+                  "news=1;quote=2;version=3;notice=4;"},
+        LinesCase{"client_kinds_become_message",
+                  {"event: update_info", R"(data: {"remote_version":"9"})", "event: token_expired", "data: 1",
+                   "event: news_boot", "data: 2", "event: boot_done", "data: 3", "event: status", "data: 4"},
+                  R"(message={"remote_version":"9"};message=1;message=2;message=3;message=4;)"},
+        LinesCase{"names_compared_exactly",
+                  {"event: NEWS", "data: 1", "event: news_", "data: 2", "event: quote\tx", "data: 3"},
+                  "message=1;message=2;message=3;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Collected {
@@ -130,6 +144,22 @@ TEST(SseParser, LinesUpToTheCapAreReadAndLongerOnesDropped) {
     EXPECT_EQ(summary(parse_sse_lines({over_cap, "data: 3"})), "message=3;");
     EXPECT_TRUE(
         log.has("WARNING | ostrel.client.feed | linha do stream acima de 4194304 bytes descartada (4194305 bytes)"));
+}
+
+// A line nested too deep to walk is dropped with one log line, and the stream goes on.
+TEST(SseParser, ALineNestedDeeperThanTheBoundIsDroppedAndLogged) {
+    ostrel::testing::LogCapture log;
+    const size_t levels = 150'000;  // a 300 KB line
+    const std::string deep = "data: " + std::string(levels, '[') + std::string(levels, ']');
+    const std::string at_bound = std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
+    auto c = feed_in_pieces("event: news\n" + deep + "\ndata: " + at_bound + "\n", 4096);
+    ASSERT_EQ(c.events.size(), 1u);
+    EXPECT_EQ(c.events[0].type, "news");  // a dropped line keeps the name, as any malformed one
+    EXPECT_EQ(c.events[0].data.dump(), at_bound);
+    const std::string text = log.text();
+    const std::string line = "linha do stream com mais de 64 níveis de aninhamento descartada";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "one line per record";
 }
 
 TEST(SseParser, AHundredMebibyteLineWithoutAnEndingKeepsMemoryFlat) {

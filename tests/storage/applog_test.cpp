@@ -13,6 +13,7 @@
 #include "storage/applog.h"
 #include "support/test_support.h"
 #include "util/daemon.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +68,46 @@ TEST(DiagnosticLog, ErrorDetailsFollowOnTheNextLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("| WARNING | ostrel.client.feed | fetch_article falhou (rede)"), std::string::npos);
     EXPECT_EQ(lines[1], "std::runtime_error: conexão recusada");
+}
+
+// A message or an error carrying outside text (a refused address, a reply body) stays one
+// record: its line breaks cannot forge another.
+TEST(DiagnosticLog, ControlCharactersFromOutsideAreWrittenOut) {
+    TempDir dir;
+    const std::string path = dir.file("ostrel.log");
+    setup_with(path, false);
+    const std::string forged = "https://x.example/\n2026-01-01 00:00:00 | CRITICAL | root | forjado\r\x1b[2J";
+    get("ostrel.client.feed")->warn("Endereço recusado (não é http/https): {}", forged);
+    try {
+        throw std::runtime_error("HTTP 500: erro\ninterno\u2028fim");
+    } catch (...) {
+        log_exception("ostrel.client.feed", spdlog::level::warn, "busca\nfalhou", std::current_exception());
+    }
+    const auto lines = lines_of(read_file(path));
+    ASSERT_EQ(lines.size(), 3u) << read_file(path);
+    EXPECT_NE(lines[0].find("| WARNING | ostrel.client.feed | Endereço recusado (não é http/https): "
+                            "https://x.example/\\n2026-01-01 00:00:00 | CRITICAL | root | forjado\\r\\x1B[2J"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("| ostrel.client.feed | busca\\nfalhou"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "std::runtime_error: HTTP 500: erro\\ninterno\\u{2028}fim");
+}
+
+TEST(DiagnosticLog, EscapeControlsWritesOutOnlyControls) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Petróleo sobe 3% — \"ação\" \\ C:\\dir", "Petróleo sobe 3% — \"ação\" \\ C:\\dir"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1F\\x7F"},
+        {"\xc2\x85|\xc2\x9f|\xc2\xa0", "\\u{0085}|\\u{009F}|\xc2\xa0"},  // NEL and APC; NBSP kept
+        {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "\\u{2028}\\u{2029}\xe2\x80\xaa"},
+        {"\xff\xc2", "\xff\xc2"},  // invalid bytes and a cut sequence kept as they are
+    };
+    for (const Case& c : cases) EXPECT_EQ(escape_controls(c.text), c.expected) << c.text;
 }
 
 TEST(DiagnosticLog, RotationKeepsExactlyFourFiles) {

@@ -108,6 +108,22 @@ class SelfUpdateAppTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 2, BOUND_MS);
     }
 
+    // The relay names the version: markup in it is shown as it is, never rendered.
+    void theConsentQuestionShowsTheRelaysVersionAsPlainText() {
+        Published p;
+        const std::string version = "<b>9.9</b><img src=\"x.png\">";
+        p.sim->set_faults({{"update_descriptor", {{"version", version}}}});
+        AppFixture f(p.config(), p.timing());
+        Qt::TextFormat format = Qt::AutoText;
+        f.dialogs.inspect_with([&format](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) format = box->textFormat();
+        });
+        f.dialogs.queue_button(QMessageBox::No);
+        QTRY_VERIFY_WITH_TIMEOUT(has(f, "| INFO    | ostrel.client | auto-update recusado pelo usuário"), BOUND_MS);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(f.dialogs.texts().value(0).contains(QString::fromStdString(version)));
+    }
+
     void yesDownloadsVerifiesAndHandsOverToTheNewBuild() {
         Published p;
         AppFixture f(p.config(), p.timing());

@@ -66,6 +66,17 @@ TEST_F(UpdaterTest, DownloadsVerifiesAndWritesTheNewBuildBesideTheExecutable) {
     }
 }
 
+// A client that still runs as "<stem>_new" (its install step could not copy it) names the
+// next build after the original executable, never "<stem>_new_new".
+TEST_F(UpdaterTest, AClientRunningAsNewNamesTheNextBuildAfterTheOriginal) {
+    const std::string running_new = dir.file("OstrelMonitor_new");
+    write_file(running_new, build_bytes('o', 150'000));
+    fs::permissions(running_new, fs::perms(0755), fs::perm_options::replace);
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, running_new), new_path);
+    EXPECT_EQ(read_file(new_path), published);
+    EXPECT_EQ(others(), std::vector<std::string>{"OstrelMonitor_new"});
+}
+
 TEST_F(UpdaterTest, ACurrentBuildDownloadsNothing) {
     write_file(exe, published);
     EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "");
@@ -158,6 +169,56 @@ TEST_F(UpdaterTest, PlainHttpToAnotherHostIsRefusedBeforeAnyRequest) {
         log.has("| WARNING | ostrel.client.update | download de executável recusado: o relay não usa https "
                 "nem é um endereço local"))
         << log.text();
+    EXPECT_EQ(others(), std::vector<std::string>{});
+}
+
+// A relay (or a proxy before it) that redirects either update call off the transport
+// rule: the target is never requested, the refusal is logged, nothing reaches the disk.
+TEST_F(UpdaterTest, ARedirectOffTheTransportRuleIsRefusedAndLogged) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/api/update/version", "http://192.0.2.1:9/api/update/version"},
+        {"/api/update/download/exe", "http://192.0.2.1:9/OstrelMonitor.exe"},
+        {"/api/update/download/exe", "ftp://127.0.0.1/OstrelMonitor.exe"},
+        {"/api/update/download/exe", "file:///etc/passwd"},
+    };
+    for (const auto& [route, location] : cases) {
+        sim.set_faults({{"redirect", {{route, location}}}});
+        EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "") << location;
+        EXPECT_TRUE(
+            log.has("| WARNING | ostrel.client.update | checagem de atualização falhou (seguindo com a "
+                    "versão atual): endereço recusado pela regra de transporte: " +
+                    std::string(location)))
+            << log.text();
+        EXPECT_EQ(others(), std::vector<std::string>{}) << location;
+    }
+    // The start-up check takes the descriptor by the same rule.
+    sim.set_faults({{"redirect", {{"/api/update/version", "http://192.0.2.1:9/api/update/version"}}}});
+    EXPECT_EQ(check_for_update(sim.url(), RelaySim::TOKEN, exe), std::nullopt);
+    EXPECT_TRUE(log.has("endereço recusado pela regra de transporte: http://192.0.2.1:9/api/update/version"));
+}
+
+// A redirect the rule allows is followed; the credential stays with the relay's own
+// address, and a loop ends at the redirect bound.
+TEST_F(UpdaterTest, AnAllowedRedirectIsFollowedWithoutTheCredentialToAnotherAddress) {
+    RelaySim other{{"--update-file", published_path, "--quiet", "--rate", "0", "--history", "0"}};
+    // A relative target on the same address (the version announcement, which has no digest).
+    sim.set_faults({{"redirect", {{"/api/update/version", "/api/version"}}}});
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "");
+    EXPECT_TRUE(log.has("update/version sem sha256 — ignorando")) << log.text();
+    const auto moved = sim.requests("/api/version");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0]["headers"]["Authorization"], std::string("Bearer ") + RelaySim::TOKEN);
+
+    sim.set_faults({{"redirect", {{"/api/update/download/exe", other.url() + "/api/update/download/exe"}}}});
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "");
+    EXPECT_TRUE(log.has("update/download/exe retornou 401")) << log.text();
+    const auto elsewhere = other.requests("/api/update/download/exe");
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_FALSE(elsewhere[0]["headers"].contains("Authorization")) << elsewhere[0].dump();
+
+    sim.set_faults({{"redirect", {{"/api/update/version", sim.url() + "/api/update/version"}}}});
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), "");
+    EXPECT_TRUE(log.has("redirecionamentos demais")) << log.text();
     EXPECT_EQ(others(), std::vector<std::string>{});
 }
 

@@ -24,7 +24,10 @@ std::set<std::string> string_set(const Json& value) {
 Json to_json(const Faults& f) {
     Json status = Json::object();
     for (const auto& [route, code] : f.status) status[route] = code;
+    Json redirect = Json::object();
+    for (const auto& [route, location] : f.redirect) redirect[route] = location;
     return Json{{"status", status},
+                {"redirect", redirect},
                 {"not_json", f.not_json},
                 {"wrong_shape", f.wrong_shape},
                 {"empty_reply", f.empty_reply},
@@ -44,6 +47,9 @@ void apply_faults(Faults& f, const Json& patch) {
             if (key == "status") {
                 f.status.clear();
                 for (const auto& [route, code] : value.items()) f.status[route] = code.get<int>();
+            } else if (key == "redirect") {
+                f.redirect.clear();
+                for (const auto& [route, location] : value.items()) f.redirect[route] = location.get<std::string>();
             } else if (key == "not_json") {
                 f.not_json = string_set(value);
             } else if (key == "wrong_shape") {

@@ -31,6 +31,9 @@ struct Faults {
     bool me_401_with_device = false;          // /api/me refuses requests that carry X-Device-Id
     std::string hold_next;                    // the next request on this route waits until this is cleared
     Json update_descriptor = Json::object();  // members replacing those of the update descriptor
+
+    // Route → the Location of a forced 302 reply.
+    std::map<std::string, std::string> redirect;
 };
 
 Json to_json(const Faults& faults);

@@ -50,6 +50,12 @@ Handler with_faults(Sim& sim, std::string route, Handler handler) {
             reply_error(res, it->second, "falha simulada");
             return;
         }
+        if (auto it = faults.redirect.find(route); it != faults.redirect.end()) {
+            res.status = 302;
+            res.set_header("Location", it->second);
+            res.set_content("redirecionado", "text/plain");
+            return;
+        }
         if (faults.not_json.count(route) != 0) {
             res.status = 200;
             res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");

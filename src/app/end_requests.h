@@ -1,0 +1,31 @@
+#pragma once
+// Requests from outside to end the client (SIGTERM, SIGINT, SIGHUP; on Windows the
+// console's close and the end of the session) take the path of closing the window: the
+// UI loop hears them (the platform layer's pipe or event, under a notifier), closes
+// every window and leaves the loop with status 0, so `App::run` writes what the journals
+// hold within their close deadline and the process ends as after a click on the close
+// button. Nothing of this runs inside a signal handler.
+#include <QObject>
+#include <memory>
+
+namespace ostrel::ui {
+
+class EndRequestWatch {
+  public:
+    // Installs the platform's handlers (once per process) and listens on the UI thread.
+    EndRequestWatch();
+    ~EndRequestWatch();
+    EndRequestWatch(const EndRequestWatch&) = delete;
+    EndRequestWatch& operator=(const EndRequestWatch&) = delete;
+
+    // Whether a request has been heard (the loop is being left).
+    bool ending() const { return ending_; }
+
+  private:
+    void heard();
+
+    std::unique_ptr<QObject> notifier_;
+    bool ending_ = false;
+};
+
+}  // namespace ostrel::ui
