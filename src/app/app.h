@@ -36,6 +36,12 @@ class QLabel;
 namespace ostrel::feedview {
 class TaggedTextView;
 }
+namespace ostrel::update {
+class UpdateController;
+}
+namespace ostrel::banners {
+class StripsController;
+}
 
 namespace ostrel {
 
@@ -155,31 +161,9 @@ class App : public QObject {
     Json& filters() { return selection_.filters; }
     void _persist_filters();
 
-    // ---- strips below the header (banners/strips_app.cpp)
-    void _banner_loop();
-    void _check_holidays_async();
-    void _render_holiday_banner(const std::optional<Json>& reply);
-    void _dismiss_holiday();
-    void _render_weekend_banner();
-    void _dismiss_weekend();
-    // The financial gate may have changed (topics ticked, taxonomy arrived): both market
-    // strips are drawn again.
-    void _refresh_market_strips();
-    void _render_notices();
-    void _dismiss_notice(const Json& id);
-    void _tick_countdowns();
-    void _check_version_async();
-    void _maybe_show_update(const Json& announcement);
-    void _open_update_url();
-    void _dismiss_update();
+    // ---- the controllers
+    banners::StripsController& strips_controller() const { return *strips_; }
     banners::Strips& strips() const { return *window_->strips; }
-
-    // ---- self-update (update/self_update_app.cpp); the install step runs before App exists
-    static void _maybe_finish_self_update(const std::string& exe_path);
-    void _check_update_async();
-    void _on_update_info(const Json& data);
-    void _download_update();
-    void _on_update_ready(const Json& data);
 
     // ---- the features, for the parts of the client that are not App operations, and tests
     EventQueue& queue() { return *queue_; }
@@ -197,14 +181,12 @@ class App : public QObject {
     const selection::Selection& selection() const { return selection_; }
     const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
     // Time zone used for the times shown in the feed and the search results (tests).
-    void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
+    void set_local_offset(iso_time::OffsetFn offset_of);
 
   private:
     void register_core_handlers();
     void register_strip_handlers();
     void register_update_handlers();
-    std::string executable() const;
-    std::string update_credential() const;
     void news_path(const feed::FeedEvent& event);
     int impact_threshold() const;
     void save_switch(const char* key, bool value);
@@ -242,6 +224,9 @@ class App : public QObject {
     selection::SelectionWindows selection_windows_;
     feedview::FeedState feed_;
     feedview::SearchView search_;
+    // The controllers: each built with what it uses, after the window.
+    std::unique_ptr<update::UpdateController> update_;
+    std::unique_ptr<banners::StripsController> strips_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback
 };
 

@@ -3,9 +3,7 @@
 #include "app/app.h"
 #include "app/main_window.h"
 #include "audio/audio.h"
-#include "banners/market_strips.h"
-#include "banners/notice_area.h"
-#include "banners/update_strip.h"
+#include "banners/strips_controller.h"
 #include "i18n/i18n.h"
 
 namespace ostrel {
@@ -19,10 +17,7 @@ void App::_on_lang_change(const std::string& code) {
     _update_log_text_btn();
     _update_log_excel_btn();
     _redraw_account_line();
-    _render_weekend_banner();
-    strips().holiday().relabel();
-    strips().notices().relabel();
-    strips().update().relabel();
+    strips_->relabel();
     _rebuild_feed();
 }
 
