@@ -10,6 +10,7 @@
 #include "banners/strips_controller.h"
 #include "banners/version.h"
 #include "i18n/i18n.h"
+#include "relay/session_controller.h"
 #include "selection/filters.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
@@ -51,6 +52,10 @@ App::App(std::string config_path, Timing timing)
     _apply_theme();
     strips_ = std::make_unique<banners::StripsController>(
         *window_->strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
+    session_ = std::make_unique<relay::SessionController>(
+        relay::SessionController::Widgets{*window_, *window_->lbl_status, *window_->lbl_token_info}, conf_, creds_,
+        queue_, timing_.stream,
+        [this](const std::string& msg, const std::string& kind) { _set_conn_status(msg, kind); });
     update_ = std::make_unique<update::UpdateController>(*window_, conf_, creds_, queue_, timing_.executable);
     // Alerts and speech: alerts stay off or speech unavailable for the run when they cannot start.
     audio::init(paths::bundle_dir() + "/sounds");
@@ -63,8 +68,8 @@ App::App(std::string config_path, Timing timing)
     journal_->set_log_text(switches_.log_text);
     journal_->set_log_excel(switches_.log_excel);
 
-    _refresh_token_label();
-    sign_in_at_start();
+    session_->refresh_token_label();
+    session_->sign_in_at_start();
     strips_->check_version_async();
     update_->check_update_async();
 

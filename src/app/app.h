@@ -42,6 +42,9 @@ class UpdateController;
 namespace ostrel::banners {
 class StripsController;
 }
+namespace ostrel::relay {
+class SessionController;
+}
 
 namespace ostrel {
 
@@ -99,19 +102,6 @@ class App : public QObject {
     // ---- language (i18n/lang_switch.cpp)
     void _on_lang_change(const std::string& code);
 
-    // ---- sign-in and device binding (relay/signin_ui.cpp)
-    static std::string _extract_token(const std::string& raw);
-    std::string _resolve_jwt(const std::string& relay, const std::string& token);
-    void _claim_and_start(const std::string& token, const std::string& device_id);
-    void _fetch_me_async(const feed::Credentials& creds);
-    void _start_feed(const feed::Credentials& creds);
-    void _refresh_token_label();
-    // The account line again in the active language: the account, or the expiry notice.
-    void _redraw_account_line();
-    void _on_device_conflict();
-    void _on_token_expired();
-    std::string _ask_token();
-
     // ---- feed rendering (feedview/feed_render.cpp)
     void _configure_feed_tags();
     void _insert_news(const feed::NewsItem& item, bool silent = false);
@@ -163,12 +153,12 @@ class App : public QObject {
 
     // ---- the controllers
     banners::StripsController& strips_controller() const { return *strips_; }
+    relay::SessionController& session() const { return *session_; }
     banners::Strips& strips() const { return *window_->strips; }
 
     // ---- the features, for the parts of the client that are not App operations, and tests
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
-    feed::Credentials credentials() const { return creds_->get(); }
     logger::Journal& journal() { return *journal_; }
     QWidget* root() const { return window_.get(); }
     const MainWindow& widgets() const { return *window_; }
@@ -194,7 +184,6 @@ class App : public QObject {
     // with its text and colour for its state.
     void toggle_journal_switch(bool& on, const char* key);
     void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
-    void sign_in_at_start();
     bool article_in(feedview::TextRange range) const;
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                       const std::string& summary);
@@ -209,11 +198,7 @@ class App : public QObject {
     std::shared_ptr<config::Store> conf_;
     std::shared_ptr<EventQueue> queue_;
     std::shared_ptr<feed::SharedCredentials> creds_;
-    // Sign-ins are numbered; an account fetch stores its record only while its sign-in is the latest.
-    std::shared_ptr<std::atomic<std::uint64_t>> sign_in_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    bool account_expired_ = false;  // the account line tells that the token expired
-    ui::OwnedLink link_;            // detached on every way out, a throwing constructor included
-    std::shared_ptr<feed::StreamSlot> stream_ = std::make_shared<feed::StreamSlot>();  // one stream at a time
+    ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
     std::unordered_map<std::string, EventHandler> handlers_;
 
     // One member per feature.
@@ -227,6 +212,7 @@ class App : public QObject {
     // The controllers: each built with what it uses, after the window.
     std::unique_ptr<update::UpdateController> update_;
     std::unique_ptr<banners::StripsController> strips_;
+    std::unique_ptr<relay::SessionController> session_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback
 };
 

@@ -14,6 +14,7 @@
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "banners/strips_controller.h"
+#include "relay/session_controller.h"
 #include "selection/filters.h"
 #include "update/update_controller.h"
 #include "util/text.h"
@@ -60,7 +61,7 @@ void App::register_core_handlers() {
         _insert_quote(e.data);
         journal_->log_quote(e.data);
     });
-    on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { _on_token_expired(); });
+    on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { session_->on_token_expired(); });
     on_event(BOOT_DONE,
              [this](const feed::FeedEvent&) { window_->reader->arrived(std::exchange(feed_.boot_drawn, 0)); });
 }

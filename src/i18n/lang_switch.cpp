@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "banners/strips_controller.h"
 #include "i18n/i18n.h"
+#include "relay/session_controller.h"
 
 namespace ostrel {
 
@@ -16,7 +17,7 @@ void App::_on_lang_change(const std::string& code) {
     _update_alarm_btn();
     _update_log_text_btn();
     _update_log_excel_btn();
-    _redraw_account_line();
+    session_->redraw_account_line();
     strips_->relabel();
     _rebuild_feed();
 }
