@@ -11,6 +11,7 @@
 #include "storage/paths.h"
 #include "update/self_update_ui.h"
 #include "update/singleton.h"
+#include "update/update_controller.h"
 
 int main(int argc, char** argv) {
     const bool http_ready = ostrel::http::global_init();  // before any thread
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         // The install step takes and gives up the same lock as the guard; on POSIX the
         // lock belongs to the process, so it must be over before the guard takes it.
         const std::string exe = ostrel::paths::executable_path();
-        ostrel::App::_maybe_finish_self_update(exe);
+        ostrel::update::UpdateController::maybe_finish_self_update(exe);
         ostrel::self_update_ui::cleanup_leftover_new(exe);
         ostrel::singleton::guard_or_exit();        // a second start ends here, status 0, no window
         ostrel::ui::EndRequestWatch end_requests;  // SIGTERM and the session's end close as the window does

@@ -7,12 +7,15 @@
 #include <filesystem>
 
 #include "audio/audio.h"
+#include "banners/strips_controller.h"
 #include "banners/version.h"
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
+#include "relay/session_controller.h"
 #include "selection/filters.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
+#include "update/update_controller.h"
 #include "util/text.h"
 
 namespace ostrel {
@@ -50,6 +53,13 @@ App::App(std::string config_path, Timing timing)
     _build_ui();
     _set_window_icon();
     _apply_theme();
+    strips_ = std::make_unique<banners::StripsController>(
+        *window_->strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
+    session_ = std::make_unique<relay::SessionController>(
+        relay::SessionController::Widgets{*window_, *window_->lbl_status, *window_->lbl_token_info}, conf_, creds_,
+        queue_, timing_.stream,
+        [this](const std::string& msg, const std::string& kind) { _set_conn_status(msg, kind); });
+    update_ = std::make_unique<update::UpdateController>(*window_, conf_, creds_, queue_, timing_.executable);
     // Alerts and speech: alerts stay off or speech unavailable for the run when they cannot start.
     audio::init(paths::bundle_dir() + "/sounds");
     feed_.speech_available = audio::init_tts(conf);
@@ -61,14 +71,14 @@ App::App(std::string config_path, Timing timing)
     journal_->set_log_text(switches_.log_text);
     journal_->set_log_excel(switches_.log_excel);
 
-    _refresh_token_label();
-    sign_in_at_start();
-    _check_version_async();
-    _check_update_async();
+    session_->refresh_token_label();
+    session_->sign_in_at_start();
+    strips_->check_version_async();
+    update_->check_update_async();
 
     ui::post_after(this, timing_.poll_ms, [this] { _poll_queue(); });
     ui::post_after(this, timing_.clock_first_ms, [this] { _tick_clock(); });
-    ui::post_after(this, timing_.banner_first_ms, [this] { _banner_loop(); });
+    ui::post_after(this, timing_.banner_first_ms, [this] { strips_->banner_loop(); });
     ui::post_after(this, timing_.tags_first_ms, [this] { _check_tags_async(); });
 }
 
@@ -90,6 +100,11 @@ int App::run() {
     // the whole close, which the journal's destructor keeps too.
     journal_->close(std::chrono::seconds(3));
     return status;
+}
+
+void App::set_local_offset(iso_time::OffsetFn offset_of) {
+    feed_.local_offset = offset_of;
+    strips_->set_local_offset(std::move(offset_of));
 }
 
 std::string App::lang() const { return i18n::get_lang(); }

@@ -36,6 +36,15 @@ class QLabel;
 namespace ostrel::feedview {
 class TaggedTextView;
 }
+namespace ostrel::update {
+class UpdateController;
+}
+namespace ostrel::banners {
+class StripsController;
+}
+namespace ostrel::relay {
+class SessionController;
+}
 
 namespace ostrel {
 
@@ -93,19 +102,6 @@ class App : public QObject {
     // ---- language (i18n/lang_switch.cpp)
     void _on_lang_change(const std::string& code);
 
-    // ---- sign-in and device binding (relay/signin_ui.cpp)
-    static std::string _extract_token(const std::string& raw);
-    std::string _resolve_jwt(const std::string& relay, const std::string& token);
-    void _claim_and_start(const std::string& token, const std::string& device_id);
-    void _fetch_me_async(const feed::Credentials& creds);
-    void _start_feed(const feed::Credentials& creds);
-    void _refresh_token_label();
-    // The account line again in the active language: the account, or the expiry notice.
-    void _redraw_account_line();
-    void _on_device_conflict();
-    void _on_token_expired();
-    std::string _ask_token();
-
     // ---- feed rendering (feedview/feed_render.cpp)
     void _configure_feed_tags();
     void _insert_news(const feed::NewsItem& item, bool silent = false);
@@ -155,36 +151,14 @@ class App : public QObject {
     Json& filters() { return selection_.filters; }
     void _persist_filters();
 
-    // ---- strips below the header (banners/strips_app.cpp)
-    void _banner_loop();
-    void _check_holidays_async();
-    void _render_holiday_banner(const std::optional<Json>& reply);
-    void _dismiss_holiday();
-    void _render_weekend_banner();
-    void _dismiss_weekend();
-    // The financial gate may have changed (topics ticked, taxonomy arrived): both market
-    // strips are drawn again.
-    void _refresh_market_strips();
-    void _render_notices();
-    void _dismiss_notice(const Json& id);
-    void _tick_countdowns();
-    void _check_version_async();
-    void _maybe_show_update(const Json& announcement);
-    void _open_update_url();
-    void _dismiss_update();
+    // ---- the controllers
+    banners::StripsController& strips_controller() const { return *strips_; }
+    relay::SessionController& session() const { return *session_; }
     banners::Strips& strips() const { return *window_->strips; }
-
-    // ---- self-update (update/self_update_app.cpp); the install step runs before App exists
-    static void _maybe_finish_self_update(const std::string& exe_path);
-    void _check_update_async();
-    void _on_update_info(const Json& data);
-    void _download_update();
-    void _on_update_ready(const Json& data);
 
     // ---- the features, for the parts of the client that are not App operations, and tests
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
-    feed::Credentials credentials() const { return creds_->get(); }
     logger::Journal& journal() { return *journal_; }
     QWidget* root() const { return window_.get(); }
     const MainWindow& widgets() const { return *window_; }
@@ -197,14 +171,12 @@ class App : public QObject {
     const selection::Selection& selection() const { return selection_; }
     const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
     // Time zone used for the times shown in the feed and the search results (tests).
-    void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
+    void set_local_offset(iso_time::OffsetFn offset_of);
 
   private:
     void register_core_handlers();
     void register_strip_handlers();
     void register_update_handlers();
-    std::string executable() const;
-    std::string update_credential() const;
     void news_path(const feed::FeedEvent& event);
     int impact_threshold() const;
     void save_switch(const char* key, bool value);
@@ -212,7 +184,6 @@ class App : public QObject {
     // with its text and colour for its state.
     void toggle_journal_switch(bool& on, const char* key);
     void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
-    void sign_in_at_start();
     bool article_in(feedview::TextRange range) const;
     void draw_actions(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
                       const std::string& summary);
@@ -227,11 +198,7 @@ class App : public QObject {
     std::shared_ptr<config::Store> conf_;
     std::shared_ptr<EventQueue> queue_;
     std::shared_ptr<feed::SharedCredentials> creds_;
-    // Sign-ins are numbered; an account fetch stores its record only while its sign-in is the latest.
-    std::shared_ptr<std::atomic<std::uint64_t>> sign_in_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    bool account_expired_ = false;  // the account line tells that the token expired
-    ui::OwnedLink link_;            // detached on every way out, a throwing constructor included
-    std::shared_ptr<feed::StreamSlot> stream_ = std::make_shared<feed::StreamSlot>();  // one stream at a time
+    ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
     std::unordered_map<std::string, EventHandler> handlers_;
 
     // One member per feature.
@@ -242,6 +209,10 @@ class App : public QObject {
     selection::SelectionWindows selection_windows_;
     feedview::FeedState feed_;
     feedview::SearchView search_;
+    // The controllers: each built with what it uses, after the window.
+    std::unique_ptr<update::UpdateController> update_;
+    std::unique_ptr<banners::StripsController> strips_;
+    std::unique_ptr<relay::SessionController> session_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback
 };
 

@@ -13,7 +13,10 @@
 #include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "banners/strips_controller.h"
+#include "relay/session_controller.h"
 #include "selection/filters.h"
+#include "update/update_controller.h"
 #include "util/text.h"
 
 namespace ostrel {
@@ -58,9 +61,23 @@ void App::register_core_handlers() {
         _insert_quote(e.data);
         journal_->log_quote(e.data);
     });
-    on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { _on_token_expired(); });
+    on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { session_->on_token_expired(); });
     on_event(BOOT_DONE,
              [this](const feed::FeedEvent&) { window_->reader->arrived(std::exchange(feed_.boot_drawn, 0)); });
+}
+
+void App::register_strip_handlers() {
+    using namespace feed::events;
+    on_event(NOTICE, [this](const feed::FeedEvent& e) { strips_->set_notices(e.data); });
+    on_event(VERSION, [this](const feed::FeedEvent& e) {
+        strips_->maybe_show_update(e.data.is_null() ? Json::object() : e.data);
+    });
+}
+
+void App::register_update_handlers() {
+    using namespace feed::events;
+    on_event(UPDATE_INFO, [this](const feed::FeedEvent& e) { update_->on_update_info(e.data); });
+    on_event(UPDATE_READY, [this](const feed::FeedEvent& e) { update_->on_update_ready(e.data); });
 }
 
 int App::impact_threshold() const {

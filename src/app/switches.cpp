@@ -12,6 +12,8 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/notice_area.h"
+#include "banners/strips.h"
+#include "banners/strips_controller.h"
 #include "i18n/i18n.h"
 #include "util/text.h"
 
@@ -102,7 +104,7 @@ int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_i
 void App::_tick_clock() {
     QTime now = QTime::currentTime();
     ui::set_ticking_text(window_->lbl_clock, now.toString(QStringLiteral("HH:mm:ss")));
-    if (strips().notices().wants_ticks()) _tick_countdowns();
+    if (strips_->strips().notices().wants_ticks()) strips_->tick_countdowns();
     ui::post_after(this, clock_rearm_delay(now.msec()), [this] { _tick_clock(); });
 }
 

@@ -3,10 +3,9 @@
 #include "app/app.h"
 #include "app/main_window.h"
 #include "audio/audio.h"
-#include "banners/market_strips.h"
-#include "banners/notice_area.h"
-#include "banners/update_strip.h"
+#include "banners/strips_controller.h"
 #include "i18n/i18n.h"
+#include "relay/session_controller.h"
 
 namespace ostrel {
 
@@ -18,11 +17,8 @@ void App::_on_lang_change(const std::string& code) {
     _update_alarm_btn();
     _update_log_text_btn();
     _update_log_excel_btn();
-    _redraw_account_line();
-    _render_weekend_banner();
-    strips().holiday().relabel();
-    strips().notices().relabel();
-    strips().update().relabel();
+    session_->redraw_account_line();
+    strips_->relabel();
     _rebuild_feed();
 }
 

@@ -2,6 +2,7 @@
 // them, the taxonomy fetch, and the topics and filters windows.
 #include "app/app.h"
 #include "app/worker.h"
+#include "banners/strips_controller.h"
 #include "relay/relay_api.h"
 #include "selection/filters.h"
 #include "selection/filters_window.h"
@@ -33,7 +34,7 @@ void App::_check_tags_async() {
 void App::_on_tags_loaded(const Json& tax) {
     conf_->change([&](config::Config& c) { c["topics_taxonomy"] = tax; });
     _apply_topics_taxonomy(tax);
-    _refresh_market_strips();  // the financial selection may have changed
+    strips_->refresh_market_strips();  // the financial selection may have changed
 }
 
 void App::_open_topics() {
@@ -49,7 +50,7 @@ void App::_on_topic_toggle(const std::string& tid, bool ticked) {
     selection_.selected = topics::toggle_selected(std::move(selection_.selected), tid, ticked);
     conf_->change([&](config::Config& c) { c["topics_selected"] = selection_.selected; });
     _rebuild_feed();
-    _refresh_market_strips();
+    strips_->refresh_market_strips();
 }
 
 void App::_open_filters() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app_fixture.h"
+#include "banners/strips_controller.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
@@ -63,7 +64,7 @@ class AppLanguageTest : public QObject {
         app.queue().put(make_event(ostrel::feed::events::NOTICE, notice_with_link_and_countdown()));
         app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
         QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
-        app._render_holiday_banner(holiday_today_reply());
+        app.strips_controller().render_holiday_banner(holiday_today_reply());
         QVERIFY(!app.strips().holiday().isHidden());
         const auto* notice = app.strips().notices().rows().front();
         QVERIFY(notice->open_button() && notice->countdown());

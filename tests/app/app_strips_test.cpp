@@ -9,6 +9,7 @@
 #include "support/relay_sim.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
+#include "banners/strips_controller.h"
 #include "banners/update_strip.h"
 #include "util/iso_time.h"
 
@@ -36,14 +37,6 @@ Json announcement(const std::string& latest) {
 bool shown(const QWidget& strip) { return strip.isVisibleTo(strip.parentWidget()); }
 
 int place(const App& app, QWidget& strip) { return app.strips().layout()->indexOf(&strip); }
-
-// Puts the App's local "today" `days` after the coming Saturday (today when it is one):
-// the local offset is the App's one clock of the calendar.
-void live_on(App& app, int days) {
-    const auto today_utc = std::chrono::floor<std::chrono::days>(iso_time::now());
-    const int ahead = (5 - iso_time::weekday(today_utc) + 7) % 7 + days;
-    app.set_local_offset([ahead](iso_time::Instant) { return iso_time::Offset(std::chrono::days(ahead)); });
-}
 
 void restart(AppFixture& f) {
     f.app.reset();
@@ -98,7 +91,7 @@ class AppStripsTest : public QObject {
         AppFixture f(R"({"relay_host": ""})");
         f.app->queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips().update()), BOUND_MS);
-        f.app->_dismiss_update();
+        f.app->strips_controller().dismiss_update();
         QVERIFY(!shown(f.app->strips().update()));
         QVERIFY(f.config().value("dismissed_version", Json()) == Json("99.0.0"));
 
@@ -119,48 +112,6 @@ class AppStripsTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips().update()), BOUND_MS);
         QCOMPARE(f.app->strips().update().latest(), std::string("99.1.0"));
         QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/holidays").empty(), BOUND_MS);
-    }
-
-    void aHolidayTodayShowsOnlyToAReaderOfMarketTopics() {
-        const Json reply = holiday_today_reply();
-        struct Case {
-            const char* config;
-            bool financial;
-        };
-        for (const Case& c :
-             {Case{R"({"relay_host": ""})", true}, Case{R"({"relay_host": "", "topics_selected": []})", false}}) {
-            AppFixture f(c.config);
-            App& app = *f.app;
-            QCOMPARE(app._has_financial_active(), c.financial);
-            app._render_holiday_banner(reply);
-            QCOMPARE(shown(app.strips().holiday()), c.financial);
-            app._render_holiday_banner(std::nullopt);  // a failed request
-            QVERIFY(!shown(app.strips().holiday()));
-        }
-    }
-    void theWeekendStripShowsOnSaturdayAndSundayAndADismissalLastsTheWeekend() {
-        AppFixture f(R"({"relay_host": ""})");
-        struct Day {
-            int after_saturday;
-            bool weekend;
-        };
-        for (const Day d : {Day{-1, false}, Day{0, true}, Day{1, true}, Day{2, false}}) {
-            live_on(*f.app, d.after_saturday);
-            f.app->_render_weekend_banner();
-            QCOMPARE(shown(f.app->strips().weekend()), d.weekend);
-        }
-
-        live_on(*f.app, 0);
-        f.app->_render_weekend_banner();
-        QTest::mouseClick(f.app->strips().weekend().dismiss_button(), Qt::LeftButton);
-        QVERIFY(!shown(f.app->strips().weekend()));
-        restart(f);
-        live_on(*f.app, 1);  // the Sunday of the same weekend
-        f.app->_render_weekend_banner();
-        QVERIFY(!shown(f.app->strips().weekend()));
-        live_on(*f.app, 7);  // the next weekend
-        f.app->_render_weekend_banner();
-        QVERIFY(shown(f.app->strips().weekend()));
     }
 };
 

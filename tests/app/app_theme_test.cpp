@@ -15,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <map>
 
+#include "relay/session_controller.h"
 #include "app_fixture.h"
 #include "app/widgets.h"
 #include "feedview/feed_support.h"
@@ -264,8 +265,8 @@ class AppThemeTest : public QObject {
                 QCOMPARE(text_color(entry), color(c.fg));
             }
         });
-        app._on_device_conflict();
-        app._on_token_expired();
+        app.session().on_device_conflict();
+        app.session().on_token_expired();
         QCOMPARE(seen, QStringList({QStringLiteral("QMessageBox"), QStringLiteral("QInputDialog")}));
     }
 

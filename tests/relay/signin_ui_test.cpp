@@ -1,13 +1,18 @@
-// Sign-in on the real window against the relay simulator: the first-token dialog, the
-// magic-link exchange, expired JWTs, device conflicts, refused credentials, and the
-// account label.
+// Sign-in against the relay simulator: on the real window, the first-token dialog, the
+// magic-link exchange, expired JWTs, device conflicts and refused credentials from the
+// start-up on; on the session controller alone, a late account fetch and the account label.
 #include <QLabel>
 #include <QTest>
 
 #include "app/app.h"
 #include "app/app_fixture.h"
+#include "app/event_queue.h"
+#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "relay/session_controller.h"
 #include "relay/signin.h"
+#include "storage/applog.h"
+#include "storage/config.h"
 #include "support/relay_sim.h"
 #include "util/iso_time.h"
 
@@ -29,6 +34,30 @@ QString status_text(const App& app) { return app.widgets().lbl_status->text(); }
 
 QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(key)); }
 
+// The session controller alone, with what it uses: its labels in a shown window,
+// config.json of its own directory (its log beside it), the credentials and the queue.
+struct Controlled {
+    explicit Controlled(const Json& config) {
+        ostrel::applog::setup_with(dir.file("ostrel.log"), false);
+        write_file(dir.file("config.json"), config.dump());
+        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
+        window.show();
+        controller = std::make_unique<ostrel::relay::SessionController>(
+            ostrel::relay::SessionController::Widgets{window, *status, *account}, conf,
+            std::make_shared<ostrel::feed::SharedCredentials>(), queue, AppFixture::fast_timing().stream,
+            [](const std::string&, const std::string&) {});
+    }
+    std::string log_text() const { return read_file(dir.file("ostrel.log")); }
+
+    TempDir dir;
+    QWidget window;
+    ostrel::ui::ElidingLabel* status = new ostrel::ui::ElidingLabel(QString(), &window);
+    QLabel* account = new QLabel(&window);
+    std::shared_ptr<ostrel::config::Store> conf;
+    std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
+    std::unique_ptr<ostrel::relay::SessionController> controller;
+};
+
 }  // namespace
 
 class SignInUiTest : public QObject {
@@ -47,7 +76,7 @@ class SignInUiTest : public QObject {
         const Json conf = f.config();
         QCOMPARE(conf["token"].get<std::string>(), std::string(RelaySim::MAGIC));
         QVERIFY(!conf.value("jwt", "").empty());
-        QCOMPARE(app.credentials().jwt, conf["jwt"].get<std::string>());
+        QCOMPARE(app.session().credentials().jwt, conf["jwt"].get<std::string>());
         QTRY_VERIFY_WITH_TIMEOUT(app.widgets().lbl_token_info->text().startsWith(QStringLiteral("👤 ")), LIMIT_MS);
         const auto claims = sim.requests("/api/claim");
         QCOMPARE(claims.size(), size_t{1});
@@ -110,16 +139,17 @@ class SignInUiTest : public QObject {
     void aLateAccountFetchOfAnEarlierSignInIsDropped() {
         RelaySim sim;
         sim.set_faults({{"hold_next", "/api/me"}});
-        AppFixture f(config_for(sim, {{"token", RelaySim::TOKEN}}));
-        App& app = *f.app;
+        Controlled c(Json{{"relay_host", sim.url()}});
+        const std::string device_id = ostrel::feed::get_or_create_device_id(*c.conf);
+        c.controller->claim_and_start(RelaySim::TOKEN, device_id);
         QTRY_COMPARE_WITH_TIMEOUT(sim.requests("/api/me").size(), size_t{1}, LIMIT_MS);
-        app._claim_and_start(RelaySim::MAGIC, f.config()["device_id"].get<std::string>());
-        QTRY_VERIFY_WITH_TIMEOUT(app.widgets().lbl_token_info->text().contains(QStringLiteral("Ana Trader")), LIMIT_MS);
+        c.controller->claim_and_start(RelaySim::MAGIC, device_id);
+        QTRY_VERIFY_WITH_TIMEOUT(c.account->text().contains(QStringLiteral("Ana Trader")), LIMIT_MS);
         sim.set_faults({{"hold_next", ""}});
-        QTRY_VERIFY_WITH_TIMEOUT(f.log_text().find("conta de um acesso anterior descartada") != std::string::npos,
+        QTRY_VERIFY_WITH_TIMEOUT(c.log_text().find("conta de um acesso anterior descartada") != std::string::npos,
                                  LIMIT_MS);
-        QCOMPARE(f.config()["token_name"].get<std::string>(), std::string("Ana Trader"));
-        QVERIFY(app.widgets().lbl_token_info->text().contains(QStringLiteral("Ana Trader")));
+        QCOMPARE(c.conf->get("token_name").get<std::string>(), std::string("Ana Trader"));
+        QVERIFY(c.account->text().contains(QStringLiteral("Ana Trader")));
     }
 
     // An answer of Unicode blanks only counts as no answer.
@@ -165,13 +195,14 @@ class SignInUiTest : public QObject {
         using namespace ostrel::iso_time;
         const Date day = add_days(local_date(now()), days_ahead);
         std::string text = expires.isNull() ? format_date(day) : expires.toStdString();
-        AppFixture f(Json{{"token_name", "Ana Souza"}, {"token_expires", text}}.dump());
+        Controlled c(Json{{"token_name", "Ana Souza"}, {"token_expires", text}});
+        c.controller->refresh_token_label();
         const std::string iso = format_date(day);
         const QString date = QString::fromStdString(iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4));
         const QString expected =
             with_date ? QStringLiteral("👤 Ana Souza  expira %1%2").arg(date, warn ? QStringLiteral(" ⚠") : QString())
                       : QStringLiteral("👤 Ana Souza");
-        QCOMPARE(f.app->widgets().lbl_token_info->text(), expected);
+        QCOMPARE(c.account->text(), expected);
     }
 };
 

@@ -1,6 +1,7 @@
-// The self-update on a real App against the relay simulator: the consent question
-// answered with a click, the download and its verification, and the hand-over to the
-// downloaded build. The "running executable" is a file of the test's own directory.
+// The self-update against the relay simulator: on a real App, the start-up check, the
+// consent question answered with a click, the download and the hand-over to the
+// downloaded build; on the update controller alone, the refused downloads and a new build
+// that cannot start. The "running executable" is a file of the test's own directory.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -11,9 +12,14 @@
 
 #include "app/app.h"
 #include "app/app_fixture.h"
+#include "app/event_queue.h"
 #include "banners/version.h"
+#include "relay/credentials.h"
+#include "storage/applog.h"
+#include "storage/config.h"
 #include "support/relay_sim.h"
 #include "update/self_update_ui.h"
+#include "update/update_controller.h"
 #include "update/updater.h"
 
 using ostrel::App;
@@ -82,6 +88,37 @@ int run_until(App& app, const std::function<bool()>& done, int done_status) {
 }
 
 bool has(const AppFixture& f, const std::string& text) { return f.log_text().find(text) != std::string::npos; }
+
+// The update controller alone, with what it uses: a shown window, config.json of its own
+// directory (its log beside it), the run's credentials and the event queue.
+struct Controlled {
+    explicit Controlled(const std::string& config_json, std::string executable) {
+        ostrel::applog::setup_with(dir.file("ostrel.log"), false);
+        write_file(dir.file("config.json"), config_json);
+        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
+        window.show();
+        controller =
+            std::make_unique<ostrel::update::UpdateController>(window, conf, creds, queue, std::move(executable));
+    }
+    bool logged(const std::string& text) const {
+        return read_file(dir.file("ostrel.log")).find(text) != std::string::npos;
+    }
+    // Routes what the workers queue, as the client's routing table does.
+    void route() {
+        while (auto event = queue->try_take()) {
+            if (event->is(ostrel::feed::events::UPDATE_INFO)) controller->on_update_info(event->data);
+            if (event->is(ostrel::feed::events::UPDATE_READY)) controller->on_update_ready(event->data);
+        }
+    }
+
+    TempDir dir;
+    DialogAnswerer dialogs;
+    QWidget window;
+    std::shared_ptr<ostrel::config::Store> conf;
+    std::shared_ptr<ostrel::feed::SharedCredentials> creds = std::make_shared<ostrel::feed::SharedCredentials>();
+    std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
+    std::unique_ptr<ostrel::update::UpdateController> controller;
+};
 
 }  // namespace
 
@@ -166,33 +203,37 @@ class SelfUpdateAppTest : public QObject {
         for (const Refusal& r : refusals) {
             Published p;
             p.sim->set_faults(r.faults);
-            AppFixture f(p.config(r.relay), p.timing());
-            f.dialogs.queue_button(QMessageBox::Yes);
-            if (*r.relay)
-                f.app->queue().put(
-                    ostrel::feed::make_event(ostrel::feed::events::UPDATE_INFO, Json{{"remote_version", "2.2.0"}}));
-            const int status = run_until(
-                *f.app, [&] { return has(f, r.line); }, 7);
-            QVERIFY2(status == 7, r.name);
+            Controlled c(p.config(r.relay), p.exe);
+            c.dialogs.queue_button(QMessageBox::Yes);
+            if (*r.relay) {
+                c.controller->on_update_info(Json{{"remote_version", "2.2.0"}});
+            } else {
+                c.controller->check_update_async();
+            }
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             c.route();
+                             return c.logged(r.line);
+                         },
+                         BOUND_MS),
+                     r.name);
+            QCOMPARE(c.dialogs.titles(), QStringList{QStringLiteral("Atualização disponível")});
             QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
-            QVERIFY2(!has(f, "auto-atualização:"), r.name);
+            QVERIFY2(!c.logged("auto-atualização:"), r.name);
+            QVERIFY2(c.window.isVisible(), r.name);
         }
     }
 
     void aNewBuildThatCannotStartIsDeletedAndTheClientKeepsRunning() {
         Published p;
-        AppFixture f(p.config(), p.timing());
-        f.dialogs.queue_button(QMessageBox::No);
+        Controlled c(p.config(), p.exe);
         write_file(p.new_path, "not a program");  // no execute permission
-        f.app->queue().put(ostrel::feed::make_event(ostrel::feed::events::UPDATE_READY,
-                                                    ostrel::updater::ready_data(p.new_path, p.exe)));
+        c.controller->on_update_ready(ostrel::updater::ready_data(p.new_path, p.exe));
         const std::string line = "não foi possível iniciar " + p.new_path;
-        QCOMPARE(run_until(
-                     *f.app, [&] { return has(f, line); }, 7),
-                 7);
+        QTRY_VERIFY_WITH_TIMEOUT(c.logged(line), BOUND_MS);
         QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
         QCOMPARE(read_file(p.exe), std::string("old build"));
-        QVERIFY(f.app->root()->isVisible());
+        QVERIFY(c.window.isVisible());
     }
 };
 

@@ -1,13 +1,14 @@
-// Sign-in and device binding on the window side: the claim and account workers, the
-// account label, and the token, expiry and device-conflict dialogs.
+// The session controller: sign-in and device binding on the window side, the claim and
+// account workers, the account label, and the token, expiry and device-conflict dialogs.
+#include "relay/session_controller.h"
+
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <atomic>
 #include <cstdint>
 
-#include "app/app.h"
-#include "app/main_window.h"
+#include "app/event_queue.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "app/worker.h"
@@ -15,11 +16,12 @@
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "storage/applog.h"
+#include "storage/config.h"
 #include "util/iso_time.h"
 #include "util/text.h"
 #include "util/unicode.h"
 
-namespace ostrel {
+namespace ostrel::relay {
 
 using ui::qs;
 
@@ -68,28 +70,40 @@ void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& que
 
 }  // namespace
 
-std::string App::_extract_token(const std::string& raw) { return feed::extract_token(raw); }
+SessionController::SessionController(Widgets widgets, std::shared_ptr<config::Store> conf,
+                                     std::shared_ptr<feed::SharedCredentials> creds, std::shared_ptr<EventQueue> queue,
+                                     feed::StreamOptions stream_options, StatusFn set_status)
+    : widgets_(widgets),
+      conf_(std::move(conf)),
+      creds_(std::move(creds)),
+      queue_(std::move(queue)),
+      stream_options_(std::move(stream_options)),
+      set_status_(std::move(set_status)) {}
 
-std::string App::_resolve_jwt(const std::string& relay, const std::string& token) {
+std::string SessionController::extract_token(const std::string& raw) { return feed::extract_token(raw); }
+
+std::string SessionController::resolve_jwt(const std::string& relay, const std::string& token) {
     return feed::resolve_jwt(*conf_, relay, token);
 }
 
-void App::sign_in_at_start() {
+void SessionController::sign_in_at_start() {
     std::string token(unicode::trim(field_text(conf_->snapshot(), "token")));
     if (token.empty()) {
-        token = _ask_token();
+        token = ask_token();
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
     }
     if (token.empty()) {
-        window_->lbl_status->show_text(qs(i18n::t("status.no_token")));
+        widgets_.status.show_text(qs(i18n::t("status.no_token")));
         return;
     }
-    _claim_and_start(token, feed::get_or_create_device_id(*conf_));
+    claim_and_start(token, feed::get_or_create_device_id(*conf_));
 }
 
-std::string App::_ask_token() { return _extract_token(ask_text(window_.get(), "dlg.token_title", "dlg.token_prompt")); }
+std::string SessionController::ask_token() {
+    return extract_token(ask_text(&widgets_.parent, "dlg.token_title", "dlg.token_prompt"));
+}
 
-void App::_claim_and_start(const std::string& token, const std::string& device_id) {
+void SessionController::claim_and_start(const std::string& token, const std::string& device_id) {
     const std::uint64_t sign_in = ++*sign_in_;
     account_expired_ = false;
     // The worker keeps only shared state; UI work continues on the UI thread.
@@ -106,29 +120,29 @@ void App::_claim_and_start(const std::string& token, const std::string& device_i
     };
     ui::run_worker(link_.get(), "claim", std::move(claim), [this, sign_in](const ClaimResult& result) {
         if (sign_in != sign_in_->load()) return;  // a newer sign-in has begun: it starts the feed
-        if (result.answer == "conflict") return _on_device_conflict();
-        if (result.answer == "expired") return _on_token_expired();
-        _fetch_me_async(result.creds);
-        _start_feed(result.creds);
+        if (result.answer == "conflict") return on_device_conflict();
+        if (result.answer == "expired") return on_token_expired();
+        fetch_me_async(result.creds);
+        start_feed(result.creds);
     });
 }
 
-void App::_fetch_me_async(const feed::Credentials& creds) {
+void SessionController::fetch_me_async(const feed::Credentials& creds) {
     ui::run_worker(
         link_.get(), "account",
         [conf = conf_, creds, latest = sign_in_, sign_in = sign_in_->load()] {
             return cache_account(*conf, creds, *latest, sign_in);
         },
         [this](bool cached) {
-            if (cached) _refresh_token_label();
+            if (cached) refresh_token_label();
         });
 }
 
-void App::_start_feed(const feed::Credentials& creds) {
-    start_stream(*stream_, queue_, relay_host_of(*conf_), creds, timing_.stream);
+void SessionController::start_feed(const feed::Credentials& creds) {
+    start_stream(*stream_, queue_, relay_host_of(*conf_), creds, stream_options_);
 }
 
-void App::_refresh_token_label() {
+void SessionController::refresh_token_label() {
     const auto conf = conf_->snapshot();
     const std::string name = field_text(conf, "token_name");
     const std::string expires = field_text(conf, "token_expires");
@@ -145,36 +159,36 @@ void App::_refresh_token_label() {
             text = i18n::t("stat.user", {{"name", name}});
         }
     }
-    window_->lbl_token_info->setText(qs(text));
+    widgets_.account.setText(qs(text));
 }
 
-void App::_redraw_account_line() {
+void SessionController::redraw_account_line() {
     if (account_expired_) {
-        window_->lbl_token_info->setText(qs(i18n::t("stat.token_expired")));
+        widgets_.account.setText(qs(i18n::t("stat.token_expired")));
     } else {
-        _refresh_token_label();
+        refresh_token_label();
     }
 }
 
-void App::_on_device_conflict() {
-    QMessageBox::critical(window_.get(), qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
-    _set_conn_status(i18n::t("status.device_conflict"), "");
+void SessionController::on_device_conflict() {
+    QMessageBox::critical(&widgets_.parent, qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
+    set_status_(i18n::t("status.device_conflict"), "");
 }
 
-void App::_on_token_expired() {
-    _set_conn_status(i18n::t("status.token_expired"), "expired");
+void SessionController::on_token_expired() {
+    set_status_(i18n::t("status.token_expired"), "expired");
     account_expired_ = true;
-    _redraw_account_line();
-    const std::string answer = ask_text(window_.get(), "dlg.token_expired_title", "dlg.token_expired_prompt");
+    redraw_account_line();
+    const std::string answer = ask_text(&widgets_.parent, "dlg.token_expired_title", "dlg.token_expired_prompt");
     if (unicode::trim(answer).empty()) return;
-    const std::string token = _extract_token(answer);
+    const std::string token = extract_token(answer);
     conf_->change([&](config::Config& c) {
         c["token"] = token;
         c["token_name"] = "";
         c["token_expires"] = "";
         c["jwt"] = "";
     });
-    _claim_and_start(token, field_text(conf_->snapshot(), "device_id"));
+    claim_and_start(token, field_text(conf_->snapshot(), "device_id"));
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::relay

@@ -1,21 +1,26 @@
-// App operations of the self-update: the install step at start-up, the check after the
+// The self-update controller: the install step at start-up, the check after the
 // version check, the consent question, the download worker and the hand-over to the
 // downloaded build.
+#include "update/update_controller.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/app.h"
+#include "app/event_queue.h"
+#include "app/widgets.h"
 #include "app/worker.h"
 #include "banners/version.h"
+#include "relay/credentials.h"
 #include "relay/signin.h"
+#include "storage/config.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "update/self_update_ui.h"
 #include "update/updater.h"
 #include "util/text.h"
 
-namespace ostrel {
+namespace ostrel::update {
 
 namespace {
 
@@ -36,20 +41,25 @@ bool ask_consent(QWidget* parent, const std::string& remote_version) {
 
 }  // namespace
 
-void App::register_update_handlers() {
-    using namespace feed::events;
-    on_event(UPDATE_INFO, [this](const feed::FeedEvent& e) { _on_update_info(e.data); });
-    on_event(UPDATE_READY, [this](const feed::FeedEvent& e) { _on_update_ready(e.data); });
+UpdateController::UpdateController(QWidget& window, std::shared_ptr<config::Store> conf,
+                                   std::shared_ptr<feed::SharedCredentials> creds, std::shared_ptr<EventQueue> queue,
+                                   std::string executable)
+    : window_(window),
+      conf_(std::move(conf)),
+      creds_(std::move(creds)),
+      queue_(std::move(queue)),
+      executable_(std::move(executable)) {}
+
+void UpdateController::maybe_finish_self_update(const std::string& exe_path) {
+    self_update_ui::maybe_finish_self_update(exe_path);
 }
 
-void App::_maybe_finish_self_update(const std::string& exe_path) { self_update_ui::maybe_finish_self_update(exe_path); }
-
-std::string App::executable() const {
-    return timing_.executable.empty() ? paths::executable_path() : timing_.executable;
+std::string UpdateController::executable() const {
+    return executable_.empty() ? paths::executable_path() : executable_;
 }
 
 // A stored JWT that has expired is never sent, as at sign-in: the token takes its place.
-std::string App::update_credential() const {
+std::string UpdateController::update_credential() const {
     const auto conf = conf_->snapshot();
     const feed::Credentials run = creds_->get();
     std::string stored_jwt = field_text(conf, "jwt");
@@ -57,7 +67,7 @@ std::string App::update_credential() const {
     return updater::pick_credential(run.jwt, stored_jwt, run.token, field_text(conf, "token"));
 }
 
-void App::_check_update_async() {
+void UpdateController::check_update_async() {
     const std::string credential = update_credential();
     if (credential.empty()) return;
     ui::run_worker(
@@ -70,15 +80,15 @@ void App::_check_update_async() {
         nullptr);
 }
 
-void App::_on_update_info(const Json& data) {
-    if (!ask_consent(window_.get(), updater::update_info_of(data).remote_version)) {
+void UpdateController::on_update_info(const Json& data) {
+    if (!ask_consent(&window_, updater::update_info_of(data).remote_version)) {
         applog::get(LOGGER)->info("auto-update recusado pelo usuário");
         return;
     }
-    _download_update();
+    download_update();
 }
 
-void App::_download_update() {
+void UpdateController::download_update() {
     const std::string credential = update_credential();
     if (credential.empty()) return;
     ui::run_worker(
@@ -97,13 +107,13 @@ void App::_download_update() {
         nullptr);
 }
 
-void App::_on_update_ready(const Json& data) {
+void UpdateController::on_update_ready(const Json& data) {
     if (!self_update_ui::apply_update(field_text(data, "exe_path"), field_text(data, "new_path"))) return;
     // The new build waits for this process's lock: leave the UI loop at once and drop
     // what is still queued.
-    window_->hide();
+    window_.hide();
     while (queue_->try_take()) {}
     QApplication::exit(0);
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::update

@@ -1,0 +1,96 @@
+// The strips controller: the holiday and weekend strips, the operator notices and the
+// version announcement.
+#include "banners/strips_controller.h"
+
+#include "app/event_queue.h"
+#include "app/worker.h"
+#include "banners/market_strips.h"
+#include "banners/notice_area.h"
+#include "banners/strips.h"
+#include "banners/update_strip.h"
+#include "relay/relay_api.h"
+#include "storage/config.h"
+#include "util/text.h"
+
+namespace ostrel::banners {
+
+StripsController::StripsController(Strips& strips, std::shared_ptr<config::Store> conf,
+                                   std::shared_ptr<EventQueue> queue, FinancialFn financial_active, int banner_every_ms)
+    : strips_(strips),
+      conf_(std::move(conf)),
+      queue_(std::move(queue)),
+      financial_active_(std::move(financial_active)),
+      banner_every_ms_(banner_every_ms) {}
+
+void StripsController::relabel() {
+    render_weekend_banner();
+    strips_.holiday().relabel();
+    strips_.notices().relabel();
+    strips_.update().relabel();
+}
+
+// ---- holidays and weekends
+
+void StripsController::banner_loop() {
+    check_holidays_async();
+    render_weekend_banner();
+    ui::post_after(this, banner_every_ms_, [this] { banner_loop(); });
+}
+
+void StripsController::check_holidays_async() {
+    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    ui::run_worker(
+        link_.get(), "holidays", [relay] { return feed::fetch_holidays(relay); },
+        [this](const std::optional<Json>& reply) { render_holiday_banner(reply); });
+}
+
+void StripsController::render_holiday_banner(const std::optional<Json>& reply) {
+    strips_.holiday().render(reply, financial_active_());
+}
+
+void StripsController::dismiss_holiday() { strips_.holiday().dismiss(); }
+
+void StripsController::render_weekend_banner() {
+    const auto now = iso_time::now();
+    const auto today = local_offset_ ? iso_time::local_today(now, local_offset_) : iso_time::local_date(now);
+    strips_.weekend().render(iso_time::format_date(today), financial_active_());
+}
+
+void StripsController::dismiss_weekend() { strips_.weekend().dismiss(); }
+
+void StripsController::refresh_market_strips() {
+    render_weekend_banner();
+    check_holidays_async();
+}
+
+// ---- operator notices
+
+void StripsController::set_notices(const Json& payload) { strips_.notices().set_payload(payload); }
+
+void StripsController::render_notices() { strips_.notices().render(); }
+
+void StripsController::dismiss_notice(const Json& id) { strips_.notices().dismiss(id); }
+
+void StripsController::tick_countdowns() { strips_.notices().tick(iso_time::now()); }
+
+// ---- version announcement
+
+void StripsController::check_version_async() {
+    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    ui::run_worker(
+        link_.get(), "version-check",
+        [relay, queue = queue_] {
+            if (auto reply = feed::fetch_version(relay)) {
+                queue->put(feed::make_event(feed::events::VERSION, std::move(*reply)));
+            }
+        },
+        nullptr);
+}
+
+void StripsController::maybe_show_update(const Json& announcement) { strips_.update().maybe_show(announcement); }
+
+void StripsController::open_update_url() { strips_.update().open_url(); }
+
+void StripsController::dismiss_update() { strips_.update().dismiss(); }
+
+}  // namespace ostrel::banners

@@ -1,0 +1,76 @@
+#pragma once
+// The strips below the header: the holiday and weekend strips (shown only while the
+// selection is financial), the operator notices, and the version announcement with the
+// version check. The six-hourly loop re-checks the holidays and redraws the weekend strip.
+// UI thread only; the version check reaches the client through the event queue
+// (`version`), which the composition root routes back here.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ui_thread.h"
+#include "util/iso_time.h"
+#include "util/json.h"
+
+namespace ostrel {
+class EventQueue;
+}
+namespace ostrel::config {
+class Store;
+}
+
+namespace ostrel::banners {
+
+class Strips;
+
+class StripsController : public QObject {
+  public:
+    // Whether the selection in force is financial (the market strips show only then).
+    using FinancialFn = std::function<bool()>;
+
+    StripsController(Strips& strips, std::shared_ptr<config::Store> conf, std::shared_ptr<EventQueue> queue,
+                     FinancialFn financial_active, int banner_every_ms);
+
+    Strips& strips() const { return strips_; }
+    // The calendar's clock: the local "today" of the weekend strip (empty: the machine's zone).
+    void set_local_offset(iso_time::OffsetFn offset_of) { local_offset_ = std::move(offset_of); }
+
+    // ---- holidays and weekends
+    void banner_loop();
+    void check_holidays_async();
+    void render_holiday_banner(const std::optional<Json>& reply);
+    void dismiss_holiday();
+    void render_weekend_banner();
+    void dismiss_weekend();
+    // The financial gate may have changed (topics ticked, taxonomy arrived): both market
+    // strips are drawn again.
+    void refresh_market_strips();
+
+    // ---- operator notices
+    void set_notices(const Json& payload);
+    void render_notices();
+    void dismiss_notice(const Json& id);
+    void tick_countdowns();
+
+    // ---- version announcement
+    void check_version_async();
+    void maybe_show_update(const Json& announcement);
+    void open_update_url();
+    void dismiss_update();
+
+    // Every strip's texts again in the active language.
+    void relabel();
+
+  private:
+    Strips& strips_;
+    std::shared_ptr<config::Store> conf_;
+    std::shared_ptr<EventQueue> queue_;
+    FinancialFn financial_active_;
+    int banner_every_ms_;
+    iso_time::OffsetFn local_offset_;
+    ui::OwnedLink link_{this};
+};
+
+}  // namespace ostrel::banners
