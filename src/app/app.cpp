@@ -76,10 +76,10 @@ App::App(std::string config_path, Timing timing)
     strips_->check_version_async();
     update_->check_update_async();
 
-    ui::post_after(this, timing_.poll_ms, [this] { _poll_queue(); });
-    ui::post_after(this, timing_.clock_first_ms, [this] { _tick_clock(); });
-    ui::post_after(this, timing_.banner_first_ms, [this] { strips_->banner_loop(); });
-    ui::post_after(this, timing_.tags_first_ms, [this] { _check_tags_async(); });
+    ui::post_after(window_.get(), timing_.poll_ms, [this] { _poll_queue(); });
+    ui::post_after(window_.get(), timing_.clock_first_ms, [this] { _tick_clock(); });
+    ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
+    ui::post_after(window_.get(), timing_.tags_first_ms, [this] { _check_tags_async(); });
 }
 
 // Speech about this window's feed ends with it; the mixer stays open until the process ends.

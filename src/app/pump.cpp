@@ -34,7 +34,7 @@ void App::_poll_queue() {
     // events still queued wait for the next pass, which is always armed.
     bool more = false;
     ui::guard([this, &more] { more = _poll_once(PUMP_PASS_BUDGET); });
-    ui::post_after(this, more ? 0 : timing_.poll_ms, [this] { _poll_queue(); });
+    ui::post_after(window_.get(), more ? 0 : timing_.poll_ms, [this] { _poll_queue(); });
 }
 
 bool App::_poll_once(std::chrono::milliseconds budget) {

@@ -105,7 +105,7 @@ void App::_tick_clock() {
     QTime now = QTime::currentTime();
     ui::set_ticking_text(window_->lbl_clock, now.toString(QStringLiteral("HH:mm:ss")));
     if (strips_->strips().notices().wants_ticks()) strips_->tick_countdowns();
-    ui::post_after(this, clock_rearm_delay(now.msec()), [this] { _tick_clock(); });
+    ui::post_after(window_.get(), clock_rearm_delay(now.msec()), [this] { _tick_clock(); });
 }
 
 }  // namespace ostrel

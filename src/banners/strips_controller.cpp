@@ -34,7 +34,7 @@ void StripsController::relabel() {
 void StripsController::banner_loop() {
     check_holidays_async();
     render_weekend_banner();
-    ui::post_after(this, banner_every_ms_, [this] { banner_loop(); });
+    ui::post_after(&strips_, banner_every_ms_, [this] { banner_loop(); });  // ends with the window
 }
 
 void StripsController::check_holidays_async() {

@@ -173,7 +173,7 @@ void App::_start_read(int n) {
     audio::read_aloud(text);
     entry.reading = true;
     _relabel_action(entry.ler_tag, i18n::t("feed.stop"));
-    ui::post_after(this, READ_WATCH_MS, [this, n, id = entry.id] { _watch_reading(n, id); });
+    ui::post_after(window_.get(), READ_WATCH_MS, [this, n, id = entry.id] { _watch_reading(n, id); });
 }
 
 // Turns the stop label back into the read label once speech has ended by itself.
@@ -181,7 +181,7 @@ void App::_watch_reading(int n, std::uint64_t entry_id) {
     const auto it = feed_.articles.find(n);
     if (it == feed_.articles.end() || it->second.id != entry_id || !it->second.reading) return;
     if (audio::is_speaking()) {
-        ui::post_after(this, READ_WATCH_MS, [this, n, entry_id] { _watch_reading(n, entry_id); });
+        ui::post_after(window_.get(), READ_WATCH_MS, [this, n, entry_id] { _watch_reading(n, entry_id); });
         return;
     }
     it->second.reading = false;
@@ -205,7 +205,7 @@ void App::_copy_share_link(const std::string& hash, const std::string& tag) {
         nullptr);
     if (tag.empty()) return;
     _relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
-    ui::post_after(this, SHARE_RELABEL_MS, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); });
+    ui::post_after(window_.get(), SHARE_RELABEL_MS, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); });
 }
 
 // The sign-in credentials, each taken from the configuration while sign-in has not set it.

@@ -79,7 +79,7 @@ void App::_show_search_help(bool show) {
         return;
     }
     // Later, so that a click on the search button lands before the layout moves.
-    ui::post_after(this, HELP_HIDE_MS, [this, generation] {
+    ui::post_after(window_.get(), HELP_HIDE_MS, [this, generation] {
         if (generation == search_.help_generation) window_->search_bar->help->hide();
     });
 }
@@ -195,7 +195,7 @@ void App::_copy_share_from_results(const std::string& hash) {
     _set_search_status(i18n::t("feed.link_copied"));
     // The summary of the latest search comes back, whatever happened in between.
     const int generation = ++search_.feedback_generation;
-    ui::post_after(this, SHARE_FEEDBACK_MS, [this, generation] {
+    ui::post_after(window_.get(), SHARE_FEEDBACK_MS, [this, generation] {
         if (generation == search_.feedback_generation) _set_search_status(search_.summary);
     });
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 
@@ -326,6 +327,19 @@ class AppWindowTest : public QObject {
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                     .match(f.app->widgets().lbl_clock->text())
                     .hasMatch());
+    }
+
+    // Closing destroys the window; the timers that draw in it (the pump, the clock, the
+    // strips' loop) end with it instead of reaching for widgets that are gone.
+    void timersEndWithTheClosedWindow() {
+        AppTiming fast = AppFixture::fast_timing();
+        fast.clock_first_ms = 300;
+        fast.banner_first_ms = 300;
+        AppFixture f({}, fast);
+        QPointer<QWidget> root = f.app->root();
+        root->close();
+        QTRY_VERIFY_WITH_TIMEOUT(root.isNull(), 10000);
+        QTest::qWait(800);  // the first clock tick and strips' loop come due after the window has gone
     }
 };
 
