@@ -173,7 +173,8 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     setStyleSheet(QStringLiteral("QWidget#root{background-color:%1;}").arg(qs(c.bg)) + dialog_style(c));
     header->setStyleSheet(QStringLiteral("QFrame#header{background-color:%1;}").arg(qs(c.header_bg)));
     ui::set_colors(title, c.fg, c.header_bg);
-    ui::set_colors(lbl_status, c.fg, c.header_bg);
+    colors_ = &c;
+    paint_connection();
     // The toolkit's own colours would put near-black text on the dark header.
     ui::set_colors(lbl_impact, c.fg, c.header_bg);
     ui::set_colors(impact_entry, c.fg, c.feed_bg);
@@ -215,6 +216,23 @@ void MainWindow::relabel() {
     search_bar->relabel();
     reader->relabel();
     set_tooltips();
+}
+
+void MainWindow::show_connection(const QString& text, const std::string& kind) {
+    lbl_status->show_text(text);
+    connection_kind_ = kind;
+    paint_connection();
+}
+
+void MainWindow::paint_connection() {
+    if (colors_ == nullptr) return;
+    const themes::Palette& c = *colors_;
+    const std::string kind = connection_kind_.value_or("");
+    const std::string& fg = !connection_kind_     ? c.fg
+                            : kind == "connected" ? c.connected_fg
+                            : kind == "expired"   ? c.expired_fg
+                                                  : c.fg_dim;
+    ui::set_colors(lbl_status, fg, c.header_bg);
 }
 
 void MainWindow::show_theme(const std::string& theme) {

@@ -3,6 +3,7 @@
 // search bar, the feed and the status bar. It owns its widgets; App's operations fill
 // them and react to them (App::_build_ui wires the clicks).
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "app/themes.h"
@@ -42,6 +43,9 @@ class MainWindow : public QWidget {
     void relabel();
     // The theme button offers the other theme: a moon in the light one, a sun in the dark.
     void show_theme(const std::string& theme);
+    // The connection line: `text` in the colour of `kind` ("connected", "expired", else
+    // the dimmed one), which it keeps through theme switches.
+    void show_connection(const QString& text, const std::string& kind);
 
     // Header and toolbar.
     QFrame* header = nullptr;
@@ -79,10 +83,14 @@ class MainWindow : public QWidget {
 
   private:
     static QString dialog_style(const themes::Palette& c);
+    void paint_connection();
     void build_header(long long impact_min);
     void build_status_bar();
     void wire_keyboard();
     void set_tooltips();
+
+    const themes::Palette* colors_ = nullptr;     // the palette in force
+    std::optional<std::string> connection_kind_;  // none before the first connection status
 };
 
 }  // namespace ostrel

@@ -108,10 +108,7 @@ void App::_render_feed_status(const feed::FeedEvent& event) {
 }
 
 void App::_set_conn_status(const std::string& msg, const std::string& kind) {
-    window_->lbl_status->show_text(ui::qs(msg));
-    const auto& c = *theme_.colors;
-    const std::string& fg = kind == "connected" ? c.connected_fg : kind == "expired" ? c.expired_fg : c.fg_dim;
-    ui::set_colors(window_->lbl_status, fg, theme_.colors->header_bg);
+    window_->show_connection(ui::qs(msg), kind);
 }
 
 }  // namespace ostrel

@@ -246,6 +246,23 @@ class AppThemeTest : public QObject {
         }
     }
 
+    // The connection line keeps its state's colour through a switch of theme.
+    void theConnectionStateKeepsItsColourThroughASwitch() {
+        AppFixture f(theme_config(QStringLiteral("light"), ""));
+        App& app = *f.app;
+        for (const char* kind : {"connected", "expired"}) {
+            app._set_conn_status("estado da conexão", kind);
+            for (int round = 0; round < 2; ++round) {
+                app._toggle_theme();
+                const themes::Palette& c = app.colors();
+                const QColor expected = color(kind == std::string("connected") ? c.connected_fg : c.expired_fg);
+                QCOMPARE(text_color(app.widgets().lbl_status), expected);
+                QVERIFY(closer_to(strongest(shot(app.widgets().lbl_status), color(c.header_bg)), expected,
+                                  color(c.header_bg)));
+            }
+        }
+    }
+
     void modalDialogsFollowTheTheme_data() { rows_for_both_themes(); }
     void modalDialogsFollowTheTheme() {
         QFETCH(QString, theme);
@@ -305,7 +322,8 @@ class AppThemeTest : public QObject {
         app._set_conn_status("ok", "connected");
         QVERIFY(w.lbl_status->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
-        const QString markup = QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
+        const QString markup =
+            QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
         app._set_conn_status(markup.toStdString(), "");
         settle(app.root());
         QCOMPARE(shown_tooltip(w.lbl_status), markup);

@@ -125,7 +125,7 @@ class AppWindowTest : public QObject {
         QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("🌙"));
         QVERIFY(f.config()["theme"] == Json("light"));
         QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#ffffff"));
-        QCOMPARE(fg_of(app.widgets().lbl_status), QStringLiteral("#212121"));
+        QCOMPARE(fg_of(app.widgets().lbl_status), QStringLiteral("#137333"));  // still connected, light green
         QCOMPARE(bg_of(app.widgets().statusbar->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
     }
 
