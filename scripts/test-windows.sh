@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Wine's session-end window needs a window driver, from the prefix's first start on: the
+# whole run gets a virtual display when there is none.
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
+
 out=build-windows
 mkdir -p "$out"
 start=$(date +%s%N)
@@ -31,13 +35,10 @@ settings+="$(le32 ${#OSTREL_TEST_SYSTEM_BYPASS})$(hex "$OSTREL_TEST_SYSTEM_BYPAS
 settings+="$(le32 0)$(printf '0%.0s' {1..64})"
 connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
 "$wine" reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$settings" /f >/dev/null
-# The session-end window needs a window driver: a virtual display when there is none.
-run=("$wine")
-if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a "$wine"); fi
 status=0
-"${run[@]}" "$out/platform_windows_test.exe" || status=$?
+"$wine" "$out/platform_windows_test.exe" || status=$?
 "$wine" reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
-/usr/lib/wine/wineserver -k 2>/dev/null || true  # its display goes with xvfb-run
+/usr/lib/wine/wineserver -k 2>/dev/null || true  # its display may go with xvfb-run
 [ "$status" -eq 0 ] || exit "$status"
 done_at=$(date +%s%N)
 echo "windows side: cross build $(( (built - start) / 1000000 )) ms," \
