@@ -78,9 +78,12 @@ void App::_show_search_help(bool show) {
         window_->search_bar->help->show();
         return;
     }
-    // Later, so that a click on the search button lands before the layout moves.
-    ui::post_after(window_.get(), HELP_HIDE_MS, [this, generation] {
-        if (generation == search_.help_generation) window_->search_bar->help->hide();
+    // Later, so that a click on the search button lands before the layout moves. The
+    // entry also loses its focus while the window is torn down, so the window is looked
+    // up only when the closure runs, and may be gone by then.
+    ui::post_after(this, HELP_HIDE_MS, [this, generation] {
+        MainWindow* window = window_.get();
+        if (window != nullptr && generation == search_.help_generation) window->search_bar->help->hide();
     });
 }
 
