@@ -38,7 +38,7 @@ void StripsController::banner_loop() {
 }
 
 void StripsController::check_holidays_async() {
-    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    const std::string relay = conf_->relay_host();
     ui::run_worker(
         link_.get(), "holidays", [relay] { return feed::fetch_holidays(relay); },
         [this](const std::optional<Json>& reply) { render_holiday_banner(reply); });
@@ -76,7 +76,7 @@ void StripsController::tick_countdowns() { strips_.notices().tick(iso_time::now(
 // ---- version announcement
 
 void StripsController::check_version_async() {
-    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    const std::string relay = conf_->relay_host();
     ui::run_worker(
         link_.get(), "version-check",
         [relay, queue = queue_] {

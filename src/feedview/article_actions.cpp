@@ -89,7 +89,7 @@ void App::_fetch_article_async(int n, FetchDone then) {
     const auto it = feed_.articles.find(n);
     if (it == feed_.articles.end()) return;
     const std::uint64_t id = it->second.id;
-    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    const std::string relay = conf_->relay_host();
     ++feed_.fetches_in_flight;
     ui::run_worker(
         link_.get(), "article",
@@ -189,7 +189,7 @@ void App::_watch_reading(int n, std::uint64_t entry_id) {
 }
 
 void App::_copy_share_link(const std::string& hash, const std::string& tag) {
-    std::string relay = field_text(conf_->snapshot(), "relay_host");
+    std::string relay = conf_->relay_host();
     while (!relay.empty() && relay.back() == '/') relay.pop_back();
     if (relay.empty() || hash.empty()) return;
 

@@ -95,7 +95,7 @@ void App::_run_search() {
     search_.summary = i18n::t("search.searching");
     _set_search_status(search_.summary);
 
-    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    const std::string relay = conf_->relay_host();
     const std::uint64_t serial = ++search_.latest_search;
     ++search_.in_flight;
     ui::run_worker(

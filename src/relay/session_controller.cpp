@@ -27,8 +27,6 @@ using ui::qs;
 
 namespace {
 
-std::string relay_host_of(const config::Store& store) { return field_text(store.snapshot(), "relay_host"); }
-
 // A modal text-input dialog; a cancelled dialog gives "".
 std::string ask_text(QWidget* parent, const std::string& title_key, const std::string& prompt_key) {
     bool ok = false;
@@ -42,7 +40,7 @@ std::string ask_text(QWidget* parent, const std::string& title_key, const std::s
 // so a newer sign-in's record is never overwritten.
 bool cache_account(config::Store& conf, const feed::Credentials& creds, const std::atomic<std::uint64_t>& latest,
                    std::uint64_t sign_in) {
-    auto me = feed::fetch_me(relay_host_of(conf), creds);
+    auto me = feed::fetch_me(conf.relay_host(), creds);
     if (!me || !me->is_object() || me->empty()) return false;
     bool current = false;
     conf.change([&](config::Config& c) {
@@ -108,7 +106,7 @@ void SessionController::claim_and_start(const std::string& token, const std::str
     account_expired_ = false;
     // The worker keeps only shared state; UI work continues on the UI thread.
     auto claim = [conf = conf_, creds = creds_, token, device_id, sign_in] {
-        const std::string relay = relay_host_of(*conf);
+        const std::string relay = conf->relay_host();
         const feed::Credentials signed_in{
             .token = token, .device_id = device_id, .jwt = feed::resolve_jwt(*conf, relay, token)};
         if (!creds->set(signed_in, sign_in)) return ClaimResult{"", signed_in};  // a newer sign-in has begun
@@ -139,7 +137,7 @@ void SessionController::fetch_me_async(const feed::Credentials& creds) {
 }
 
 void SessionController::start_feed(const feed::Credentials& creds) {
-    start_stream(*stream_, queue_, relay_host_of(*conf_), creds, stream_options_);
+    start_stream(*stream_, queue_, conf_->relay_host(), creds, stream_options_);
 }
 
 void SessionController::refresh_token_label() {

@@ -21,7 +21,7 @@ void App::_apply_topics_taxonomy(const Json& tax) {
 }
 
 void App::_check_tags_async() {
-    const std::string relay = field_text(conf_->snapshot(), "relay_host");
+    const std::string relay = conf_->relay_host();
     ui::run_worker(
         link_.get(), "tags", [relay] { return topics::fetched_taxonomy(feed::fetch_tags(relay)); },
         [this](const std::optional<Json>& tax) {

@@ -146,6 +146,11 @@ Json Store::get(const std::string& key, const Json& fallback) const {
     return it == data_.end() ? fallback : *it;
 }
 
+std::string Store::text(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return field_text(data_, key);
+}
+
 bool Store::write(std::uint64_t generation, const Config& copy) {
     std::lock_guard lock(write_mutex_);
     if (generation <= written_) return written_ok_;  // a newer copy has landed

@@ -55,6 +55,10 @@ class Store {
 
     // One member, or `fallback` when absent.
     Json get(const std::string& key, const Json& fallback = nullptr) const;
+    // One member as text ("" when absent or not text), without copying the record.
+    std::string text(const std::string& key) const;
+    // The relay's base address, every request's start.
+    std::string relay_host() const { return text("relay_host"); }
 
   private:
     bool write(std::uint64_t generation, const Config& copy);

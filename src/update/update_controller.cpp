@@ -72,7 +72,7 @@ void UpdateController::check_update_async() {
     if (credential.empty()) return;
     ui::run_worker(
         link_.get(), "update-check",
-        [relay = field_text(conf_->snapshot(), "relay_host"), credential, exe = executable(), queue = queue_] {
+        [relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
             if (auto info = updater::check_for_update(relay, credential, exe)) {
                 queue->put(feed::make_event(feed::events::UPDATE_INFO, updater::to_json(*info)));
             }
@@ -93,7 +93,7 @@ void UpdateController::download_update() {
     if (credential.empty()) return;
     ui::run_worker(
         link_.get(), "update-download",
-        [relay = field_text(conf_->snapshot(), "relay_host"), credential, exe = executable(), queue = queue_] {
+        [relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
             try {
                 const std::string new_path = updater::check_and_download(relay, credential, exe);
                 if (!new_path.empty()) {
