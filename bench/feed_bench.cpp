@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "feedview/feed_controller.h"
 #include "feedview/tagged_text.h"
 #include "storage/applog.h"
 #include "support/measure.h"
@@ -74,23 +75,23 @@ int next_item = 0;
 
 void fill_to_cap() {
     App& app = bench_app();
-    app._clear_feed();
+    app.feed().clear_feed();
     while (feed_view().line_count() < ostrel::feedview::FeedState::FEED_MAX_LINES)
-        app._insert_news(feed_item(next_item++), false);
+        app.feed().insert_news(feed_item(next_item++), false);
     QCoreApplication::processEvents();
 }
 
 void BM_FeedRebuild600(benchmark::State& state) {
     App& app = bench_app();
-    app._clear_feed();
-    for (int i = 0; i < 600; ++i) app._insert_news(feed_item(next_item++), true);
+    app.feed().clear_feed();
+    for (int i = 0; i < 600; ++i) app.feed().insert_news(feed_item(next_item++), true);
     QCoreApplication::processEvents();
     std::vector<double> wall;
     std::vector<double> cpu;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
-        app._rebuild_feed();
+        app.feed().rebuild_feed();
         paint();
         cpu.push_back(thread_cpu_ms() - cpu_start);
         wall.push_back(ms_since(start));
@@ -100,7 +101,7 @@ void BM_FeedRebuild600(benchmark::State& state) {
     state.counters["median_ms"] = median(wall);
     state.counters["median_cpu_ms"] = median(cpu);
     state.counters["target_ms"] = 40;
-    state.counters["items"] = app.feed_state().news_count;
+    state.counters["items"] = app.feed().state().news_count;
 }
 BENCHMARK(BM_FeedRebuild600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -116,7 +117,7 @@ void BM_FeedInsertAtCap(benchmark::State& state) {
         const Json item = feed_item(next_item++);
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
-        app._insert_news(item, false);
+        app.feed().insert_news(item, false);
         if (with_paint) paint();
         cpu.push_back(thread_cpu_ms() - cpu_start);
         wall.push_back(ms_since(start));
@@ -142,12 +143,12 @@ void BM_FeedBoot50(benchmark::State& state) {
     std::vector<double> wall;
     std::vector<double> cpu;
     for (auto _ : state) {
-        app._clear_feed();
+        app.feed().clear_feed();
         QCoreApplication::processEvents();
         for (int i = 0; i < 50; ++i) app.queue().put(ostrel::feed::make_event("news_boot", feed_item(next_item++)));
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
-        app._poll_once();
+        app.poll_once();
         paint();
         cpu.push_back(thread_cpu_ms() - cpu_start);
         wall.push_back(ms_since(start));
@@ -156,7 +157,7 @@ void BM_FeedBoot50(benchmark::State& state) {
     state.counters["median_ms"] = median(wall);
     state.counters["median_cpu_ms"] = median(cpu);
     state.counters["target_ms"] = 10;
-    state.counters["items"] = app.feed_state().news_count;
+    state.counters["items"] = app.feed().state().news_count;
 }
 BENCHMARK(BM_FeedBoot50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -165,13 +166,13 @@ void BM_FeedMemoryAtCap(benchmark::State& state) {
     App& app = bench_app();
     fill_to_cap();
     for (int i = 0; i < 2000; ++i) {  // the steady state first
-        app._insert_news(feed_item(next_item++), false);
+        app.feed().insert_news(feed_item(next_item++), false);
         QCoreApplication::processEvents();
     }
     const long at_cap = resident_kib();
     for (auto _ : state) {
         for (int i = 0; i < 20000; ++i) {
-            app._insert_news(feed_item(next_item++), false);
+            app.feed().insert_news(feed_item(next_item++), false);
             QCoreApplication::processEvents();  // paints the window, as the client does
         }
     }
@@ -182,7 +183,7 @@ void BM_FeedMemoryAtCap(benchmark::State& state) {
     state.counters["formats"] = static_cast<double>(doc->allFormats().size());
     state.counters["undo_steps"] = doc->availableUndoSteps();
     state.counters["tags"] = static_cast<double>(feed_view().tag_count());
-    state.counters["articles"] = static_cast<double>(app.feed_state().articles.size());
+    state.counters["articles"] = static_cast<double>(app.feed().actions().entries().size());
 }
 BENCHMARK(BM_FeedMemoryAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 

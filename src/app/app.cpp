@@ -4,11 +4,19 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
+#include <QTime>
 #include <filesystem>
 
+#include "audio/announcer.h"
 #include "audio/audio.h"
+#include "banners/dismissals.h"
+#include "banners/notice_area.h"
+#include "banners/strips.h"
 #include "banners/strips_controller.h"
 #include "banners/version.h"
+#include "feedview/feed_controller.h"
+#include "feedview/reader_place.h"
+#include "feedview/search_bar.h"
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
@@ -16,7 +24,6 @@
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "update/update_controller.h"
-#include "util/text.h"
 
 namespace ostrel {
 
@@ -31,6 +38,23 @@ logger::Options journal_options(const std::string& config_path) {
     return options;
 }
 
+// A controller that draws into the window is the window's child, and goes with it.
+template <class Controller, class... Args>
+Controller* child_of(QObject& window, Args&&... args) {
+    auto* controller = new Controller(std::forward<Args>(args)...);
+    controller->setParent(&window);
+    return controller;
+}
+
+void set_window_icon(QWidget& window) {
+    // Desktops that know the window by its desktop entry (Wayland) take the icon from it.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(paths::DESKTOP_ID));
+    const QString path = QString::fromStdString(paths::bundle_dir() + "/ostrel-icon.ico");
+    if (!QFile::exists(path)) return;
+    QIcon icon(path);
+    if (!icon.isNull()) window.setWindowIcon(icon);
+}
+
 }  // namespace
 
 App::App(std::string config_path, Timing timing)
@@ -38,8 +62,9 @@ App::App(std::string config_path, Timing timing)
       conf_(std::make_shared<config::Store>(std::move(config_path))),
       queue_(std::make_shared<EventQueue>()),
       creds_(std::make_shared<feed::SharedCredentials>()),
+      credential_source_(creds_, conf_),
       link_(this),
-      theme_(themes::Theme::named(field_text(conf_->snapshot(), "theme"))),
+      prefs_(conf_),
       journal_(std::make_unique<logger::Journal>(journal_options(conf_->path()))) {
     const auto conf = conf_->snapshot();
     const std::string configured = field_text(conf, "language");
@@ -50,34 +75,27 @@ App::App(std::string config_path, Timing timing)
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
     proxy::start(conf_->get(proxy::CONFIG_KEY));  // every request from here on, logged once
-    _build_ui();
-    _set_window_icon();
-    _apply_theme();
-    strips_ = std::make_unique<banners::StripsController>(
-        *window_->strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
-    session_ = std::make_unique<relay::SessionController>(
-        relay::SessionController::Widgets{*window_, *window_->lbl_status, *window_->lbl_token_info}, conf_, creds_,
-        queue_, timing_.stream,
-        [this](const std::string& msg, const std::string& kind) { _set_conn_status(msg, kind); });
-    update_ = std::make_unique<update::UpdateController>(*window_, conf_, creds_, queue_, timing_.executable);
+    build_window();
+    build_controllers();
+    connect_window();
+    apply_theme();
     // Alerts and speech: alerts stay off or speech unavailable for the run when they cannot start.
     audio::init(paths::bundle_dir() + "/sounds");
-    feed_.speech_available = audio::init_tts(conf);
-    register_core_handlers();
-    register_strip_handlers();
-    register_update_handlers();
+    feed_->actions().set_speech_available(audio::init_tts(conf));
+    register_handlers();
 
     journal_->init();
-    journal_->set_log_text(switches_.log_text);
-    journal_->set_log_excel(switches_.log_excel);
+    journal_->set_log_text(prefs_.switches().log_text);
+    journal_->set_log_excel(prefs_.switches().log_excel);
 
     session_->refresh_token_label();
     session_->sign_in_at_start();
     strips_->check_version_async();
     update_->check_update_async();
 
-    ui::post_after(window_.get(), timing_.poll_ms, [this] { _poll_queue(); });
-    ui::post_after(window_.get(), timing_.clock_first_ms, [this] { _tick_clock(); });
+    // Timers run on the window: closing it ends them.
+    ui::post_after(window_.get(), timing_.poll_ms, [this] { poll_queue(); });
+    ui::post_after(window_.get(), timing_.clock_first_ms, [this] { tick_clock(); });
     ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
     ui::post_after(window_.get(), timing_.tags_first_ms, [this] { _check_tags_async(); });
 }
@@ -88,7 +106,7 @@ App::~App() {
     // The impact entry loses its focus while the window is torn down, when the window is
     // no longer whole: take an edit still pending now, then let nothing more through.
     if (MainWindow* w = window_.get()) {
-        if (w->impact_entry->isModified()) _on_impact_change();
+        if (w->impact_entry->isModified()) w->show_impact(prefs_.confirm_impact(w->impact_text()));
         w->impact_entry->blockSignals(true);
     }
 }
@@ -102,20 +120,124 @@ int App::run() {
     return status;
 }
 
+void App::build_window() {
+    window_.reset(new MainWindow(prefs_.theme().name, prefs_.impact_min(), banners::read_dismissals(conf_->snapshot()),
+                                 [store = conf_](const std::string& key, const Json& value) {
+                                     store->change([&](config::Config& c) { c[key] = value; });
+                                 }));
+    set_window_icon(*window_);
+}
+
+void App::build_controllers() {
+    MainWindow& w = *window_;
+    auto actions = std::make_unique<feedview::ArticleActions>(
+        *w.feed, conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
+    feed_ = child_of<feedview::FeedController>(
+        w, feedview::FeedController::Widgets{*w.feed, *w.reader, *w.lbl_count},
+        feedview::FeedController::Gate{
+            .selection_admits =
+                [this](const feed::NewsItem& item) {
+                    return _topic_allows(item) && filters::matches(item, selection_.filters);
+                },
+            .impact_threshold =
+                [this] {
+                    const auto value = Preferences::impact_of_text(window_->impact_text());
+                    return static_cast<int>(std::clamp(value, -1'000'000LL, 1'000'000LL));
+                },
+        },
+        std::move(actions));
+    feed_->set_local_offset(local_offset_);
+    announcer_ = std::make_unique<audio::Announcer>(audio::Announcer::Hooks{
+        .financial = [this](const feed::NewsItem& item) { return _item_financial(item); },
+        .switches =
+            [this] {
+                return audio::AlertSwitches{prefs_.switches().alarm, prefs_.switches().voice};
+            },
+        .failed = [this] { set_conn_status(i18n::t("status.audio_fail"), ""); },
+    });
+    strips_ = child_of<banners::StripsController>(
+        w, *w.strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
+    session_ = child_of<relay::SessionController>(
+        w, relay::SessionController::Widgets{w, *w.lbl_status, *w.lbl_token_info}, conf_, creds_, queue_,
+        timing_.stream, [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
+    update_ = child_of<update::UpdateController>(w, w, conf_, creds_, queue_, timing_.executable);
+}
+
+void App::connect_window() {
+    MainWindow& w = *window_;
+    const auto switched = [this] {
+        window_->show_switches(prefs_.switches());
+        journal_->set_log_text(prefs_.switches().log_text);
+        journal_->set_log_excel(prefs_.switches().log_excel);
+    };
+    w.connect_actions({
+        .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
+        .alarm =
+            [this, switched] {
+                prefs_.toggle_alarm();
+                switched();
+            },
+        .voice =
+            [this, switched] {
+                prefs_.toggle_voice();
+                switched();
+            },
+        .topics = [this] { _open_topics(); },
+        .filters = [this] { _open_filters(); },
+        .theme = [this] { toggle_theme(); },
+        .clear = [this] { feed_->clear_feed(); },
+        .log_text =
+            [this, switched] {
+                prefs_.toggle_log_text();
+                switched();
+            },
+        .log_excel =
+            [this, switched] {
+                prefs_.toggle_log_excel();
+                switched();
+            },
+        .language = [this](const std::string& code) { change_language(code); },
+    });
+    w.show_switches(prefs_.switches());
+    wire_search_bar();
+}
+
+void App::apply_theme() {
+    const themes::Palette& colors = prefs_.colors();
+    window_->apply_colors(colors);
+    feed_->apply_colors(colors);
+    if (search_.win) search_.win->apply_colors(colors);
+    selection_windows_.apply_colors(colors);
+}
+
+void App::toggle_theme() {
+    prefs_.toggle_theme();
+    window_->show_theme(prefs_.theme().name);
+    apply_theme();
+}
+
+// Every text that is up is drawn again in the new language.
+void App::change_language(const std::string& code) {
+    prefs_.set_language(code);
+    window_->relabel();
+    session_->redraw_account_line();
+    strips_->relabel();
+    feed_->rebuild_feed();
+}
+
 void App::set_local_offset(iso_time::OffsetFn offset_of) {
-    feed_.local_offset = offset_of;
+    local_offset_ = offset_of;
+    feed_->set_local_offset(offset_of);
     strips_->set_local_offset(std::move(offset_of));
 }
 
-std::string App::lang() const { return i18n::get_lang(); }
+int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_into_second); }
 
-void App::_set_window_icon() {
-    // Desktops that know the window by its desktop entry (Wayland) take the icon from it.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(paths::DESKTOP_ID));
-    QString path = QString::fromStdString(paths::bundle_dir() + "/ostrel-icon.ico");
-    if (!QFile::exists(path)) return;
-    QIcon icon(path);
-    if (!icon.isNull()) window_->setWindowIcon(icon);
+void App::tick_clock() {
+    const QTime now = QTime::currentTime();
+    window_->show_time(now.toString(QStringLiteral("HH:mm:ss")));
+    if (strips_->strips().notices().wants_ticks()) strips_->tick_countdowns();
+    ui::post_after(window_.get(), clock_rearm_delay(now.msec()), [this] { tick_clock(); });
 }
 
 }  // namespace ostrel

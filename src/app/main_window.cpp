@@ -12,7 +12,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/app.h"
+#include "app/ticking_label.h"
 #include "app/focus_ring.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
@@ -191,6 +191,7 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     search_bar->apply_colors(c);
     reader->apply_colors(c);
     focus_ring->set_color(QColor(qs(c.link_fg)));
+    paint_switches();
 }
 
 // The modal dialogs (sign-in, device conflict, token expiry) are children of the window,
@@ -216,6 +217,7 @@ void MainWindow::relabel() {
     search_bar->relabel();
     reader->relabel();
     set_tooltips();
+    paint_switches();
 }
 
 void MainWindow::show_connection(const QString& text, const std::string& kind) {
@@ -239,43 +241,51 @@ void MainWindow::show_theme(const std::string& theme) {
     btn_theme->setText(theme == "dark" ? QStringLiteral("☀") : QStringLiteral("🌙"));
 }
 
-// ---- App operations of the window
-
-void App::_build_ui() {
-    const auto conf = conf_->snapshot();
-    window_.reset(new MainWindow(theme_.name, feed::whole_number_of(conf.value("impact_min", Json(0))).value_or(0),
-                                 banners::read_dismissals(conf),
-                                 [store = conf_](const std::string& key, const Json& value) {
-                                     store->change([&](config::Config& c) { c[key] = value; });
-                                 }));
-    MainWindow& w = *window_;
-    QObject::connect(w.impact_entry, &QLineEdit::editingFinished, this, ui::guarded([this] { _on_impact_change(); }));
-    ui::on_click(w.btn_alarm, [this] { _toggle_alarm(); });
-    ui::on_click(w.btn_voice, [this] { _toggle_voice(); });
-    ui::on_click(w.btn_topics, [this] { _open_topics(); });
-    ui::on_click(w.btn_filters, [this] { _open_filters(); });
-    QObject::connect(w.opt_lang, &QComboBox::activated, this, [this](int index) {
-        std::string code = ui::ss(window_->opt_lang->itemData(index).toString());
-        ui::guard([this, code] { _on_lang_change(code); });
+void MainWindow::connect_actions(Actions a) {
+    connect(impact_entry, &QLineEdit::editingFinished, this, ui::guarded(a.impact_confirmed));
+    ui::on_click(btn_alarm, a.alarm);
+    ui::on_click(btn_voice, a.voice);
+    ui::on_click(btn_topics, a.topics);
+    ui::on_click(btn_filters, a.filters);
+    connect(opt_lang, &QComboBox::activated, this, [this, language = a.language](int index) {
+        const std::string code = ui::ss(opt_lang->itemData(index).toString());
+        ui::guard([&] { language(code); });
     });
-    ui::on_click(w.btn_theme, [this] { _toggle_theme(); });
-    ui::on_click(w.btn_clear, [this] { _clear_feed(); });
-    w.lbl_log_excel->set_on_click([this] { _toggle_log_excel(); });
-    w.lbl_log_text->set_on_click([this] { _toggle_log_text(); });
-    w.reader->set_reading([this](feedview::TextRange shown) { return article_in(shown); });
-    wire_search_bar();
-    switches_ = Switches::from_config(conf);
+    ui::on_click(btn_theme, a.theme);
+    ui::on_click(btn_clear, a.clear);
+    lbl_log_excel->set_on_click(a.log_excel);
+    lbl_log_text->set_on_click(a.log_text);
 }
 
-void App::_apply_theme() {
-    window_->apply_colors(*theme_.colors);
-    _configure_feed_tags();
-    if (search_.win) search_.win->apply_colors(*theme_.colors);
-    selection_windows_.apply_colors(*theme_.colors);
-    _update_alarm_btn();
-    _update_voice_btn();
-    _update_log_text_btn();
-    _update_log_excel_btn();
+void MainWindow::show_switches(const Switches& switches) {
+    switches_ = switches;
+    paint_switches();
 }
+
+void MainWindow::paint_switches() {
+    if (colors_ == nullptr) return;
+    const themes::Palette& c = *colors_;
+    btn_alarm->setText(qs(i18n::t(switches_.alarm ? "bar.alarm_on" : "bar.alarm_off")));
+    ui::set_colors(btn_alarm, c.fg, switches_.alarm ? c.pos_bg : c.btn_bg, c.btn_active);
+    ui::set_colors(btn_voice, c.fg, switches_.voice ? c.pos_bg : c.btn_bg, c.btn_active);
+    // The light palette's "on" and "off" backgrounds are nearly alike: a bar under the
+    // text tells them apart (an empty bar keeps the button's size).
+    btn_voice->setStyleSheet(btn_voice->styleSheet() +
+                             QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
+                                 .arg(switches_.voice ? qs(c.pos_fg) : QStringLiteral("transparent")));
+    paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");
+    paint_journal_switch(*lbl_log_excel, switches_.log_excel, "stat.xlsx_on", "stat.xlsx_off");
+}
+
+void MainWindow::paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key) {
+    label.setText(qs(i18n::t(on ? on_key : off_key)));
+    ui::set_colors(&label, on ? colors_->switch_on_fg : colors_->switch_off_fg, colors_->status_bg);
+}
+
+std::string MainWindow::impact_text() const { return ui::ss(impact_entry->text()); }
+
+void MainWindow::show_impact(long long value) { impact_entry->setText(QString::number(value)); }
+
+void MainWindow::show_time(const QString& hh_mm_ss) { ui::set_ticking_text(lbl_clock, hh_mm_ss); }
 
 }  // namespace ostrel

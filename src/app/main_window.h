@@ -1,11 +1,13 @@
 #pragma once
 // The main window: the header (title, connection label, toolbar), the strips, the
-// search bar, the feed and the status bar. It owns its widgets; App's operations fill
-// them and react to them (App::_build_ui wires the clicks).
+// search bar, the feed and the status bar. It owns its widgets and draws the
+// preferences' switches; what its controls do is handed in (connect_actions).
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/switches.h"
 #include "app/themes.h"
 #include "banners/strips.h"
 
@@ -43,6 +45,19 @@ class MainWindow : public QWidget {
     void relabel();
     // The theme button offers the other theme: a moon in the light one, a sun in the dark.
     void show_theme(const std::string& theme);
+    // What the toolbar's and the status bar's controls do.
+    struct Actions {
+        std::function<void()> impact_confirmed, alarm, voice, topics, filters, theme, clear, log_text, log_excel;
+        std::function<void(const std::string& code)> language;
+    };
+    void connect_actions(Actions actions);
+    // The switches with the texts and colours of their states.
+    void show_switches(const Switches& switches);
+    // The impact entry's text, and the value it shows once confirmed.
+    std::string impact_text() const;
+    void show_impact(long long value);
+    void show_time(const QString& hh_mm_ss);
+
     // The connection line: `text` in the colour of `kind` ("connected", "expired", else
     // the dimmed one), which it keeps through theme switches.
     void show_connection(const QString& text, const std::string& kind);
@@ -88,9 +103,12 @@ class MainWindow : public QWidget {
     void build_status_bar();
     void wire_keyboard();
     void set_tooltips();
+    void paint_switches();
+    void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
 
     const themes::Palette* colors_ = nullptr;     // the palette in force
     std::optional<std::string> connection_kind_;  // none before the first connection status
+    Switches switches_;                           // as last shown
 };
 
 }  // namespace ostrel

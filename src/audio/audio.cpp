@@ -63,8 +63,9 @@ void speak(std::string_view text, bool voice_on) {
     if (auto* player = speech_player.load()) player->speak(text, voice_on);
 }
 
-void read_aloud(std::string_view text) {
-    if (auto* player = speech_player.load()) player->read_aloud(text);
+void read_aloud(std::string_view text, std::function<void()> ended) {
+    if (auto* player = speech_player.load()) return player->read_aloud(text, std::move(ended));
+    if (ended) ended();
 }
 
 void stop_speaking() {
@@ -78,9 +79,8 @@ bool is_speaking() {
 
 bool tts_available() { return speech_player.load() != nullptr; }
 
-bool announce(const feed::NewsItem& item, const std::string& headline, bool live, bool financial,
-              AlertSwitches switches) {
-    return run_alert_step(alerts(), speech_player.load(), decide_alert(item, live, financial), headline, switches);
+bool announce(const feed::NewsItem& item, const std::string& headline, bool financial, AlertSwitches switches) {
+    return run_alert_step(alerts(), speech_player.load(), decide_alert(item, true, financial), headline, switches);
 }
 
 }  // namespace ostrel::audio

@@ -1,6 +1,7 @@
 #pragma once
 // The process's audio: one alert player and one speech player, reached through free
 // functions that the application calls on the UI thread. Every call returns at once.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,14 +32,15 @@ bool init_tts(const Json& conf);
 bool init_tts_on(std::shared_ptr<SpeechEngine> engine);
 
 void speak(std::string_view text, bool voice_on);
-void read_aloud(std::string_view text);
+// `ended` runs on a speech thread once this reading is over (see SpeechPlayer::read_aloud);
+// at once when speech is off.
+void read_aloud(std::string_view text, std::function<void()> ended = nullptr);
 void stop_speaking();
 bool is_speaking();
 bool tts_available();
 
-// The alert step of an item the feed has just drawn (see decide_alert). Returns false
-// when it failed: the caller shows status.audio_fail.
-bool announce(const feed::NewsItem& item, const std::string& headline, bool live, bool financial,
-              AlertSwitches switches);
+// The alert step of a live item the feed has just drawn (see decide_alert). Returns
+// false when it failed: the caller shows status.audio_fail.
+bool announce(const feed::NewsItem& item, const std::string& headline, bool financial, AlertSwitches switches);
 
 }  // namespace ostrel::audio

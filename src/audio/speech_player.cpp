@@ -103,14 +103,15 @@ void SpeechPlayer::speak(std::string_view text, bool voice_on) {
     if (voice_on) enqueue(plan_segments(text));
 }
 
-void SpeechPlayer::read_aloud(std::string_view text) {
-    if (!text.empty()) enqueue(plan_stream_segments(text));
+void SpeechPlayer::read_aloud(std::string_view text, Ended ended) {
+    if (!text.empty()) return enqueue(plan_stream_segments(text), std::move(ended));
+    if (ended) ended();
 }
 
-void SpeechPlayer::enqueue(std::vector<SpeechSegment> plan) {
+void SpeechPlayer::enqueue(std::vector<SpeechSegment> plan, Ended ended) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{next_id_++, std::move(plan)});
+        queue_.push_back(Job{next_id_++, std::move(plan), std::move(ended)});
         speaking_ = true;
     }
     wake_.notify_one();
@@ -123,6 +124,9 @@ void SpeechPlayer::stop_speaking() {
         stop_->stopped_below = next_id_;
         dropped.swap(queue_);
         speaking_ = false;
+    }
+    for (const Job& job : dropped) {
+        if (job.ended) job.ended();
     }
 }
 
@@ -137,7 +141,9 @@ void SpeechPlayer::work() {
             queue_.pop_front();
             speaking_ = true;
         }
+        Ended ended = std::move(job.ended);
         run_job(std::move(job));
+        if (ended) run_guarded("tts-ended", ended);
         std::lock_guard lock(mutex_);
         if (queue_.empty()) speaking_ = false;
     }

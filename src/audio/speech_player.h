@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -40,9 +41,14 @@ class SpeechPlayer {
 
     // Headlines: queues plan_segments(text) when `voice_on`. UI thread; returns at once.
     void speak(std::string_view text, bool voice_on);
+    // Called once on the speech worker when a job has ended: played out, stopped, or
+    // dropped by a stop before it began.
+    using Ended = std::function<void()>;
+
     // Articles: queues plan_stream_segments(text) when the text is not empty, whatever
-    // the Voice switch. UI thread; returns at once.
-    void read_aloud(std::string_view text);
+    // the Voice switch, and calls `ended` when that reading is over (at once, on the
+    // calling thread, for an empty text). UI thread; returns at once.
+    void read_aloud(std::string_view text, Ended ended = nullptr);
     // Silences the running job and drops the waiting ones; idempotent; never waits.
     void stop_speaking();
     // A job is running or waiting (cleared at once by a stop).
@@ -58,9 +64,10 @@ class SpeechPlayer {
     struct Job {
         std::uint64_t id = 0;
         std::vector<SpeechSegment> plan;
+        Ended ended;
     };
 
-    void enqueue(std::vector<SpeechSegment> plan);
+    void enqueue(std::vector<SpeechSegment> plan, Ended ended = nullptr);
     void work();
     void run_job(Job job);
 

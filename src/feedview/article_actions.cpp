@@ -1,11 +1,10 @@
-// The actions at the end of a feed item: view or hide the full article inside the feed
-// (fetched on a worker), read it aloud or stop reading, and share a public link to it.
+#include "feedview/article_actions.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <iterator>
 
-#include "app/app.h"
-#include "app/main_window.h"
-#include "app/ui_thread.h"
+#include "app/themes.h"
 #include "app/widgets.h"
 #include "app/worker.h"
 #include "audio/audio.h"
@@ -13,15 +12,15 @@
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
+#include "storage/config.h"
 
-namespace ostrel {
+namespace ostrel::feedview {
 
 using ui::qs;
 
 namespace {
 
 constexpr int SHARE_RELABEL_MS = 2000;
-constexpr int READ_WATCH_MS = 400;
 
 // Puts the text on the clipboard; whether the clipboard now holds it.
 bool copy_to_clipboard(const QString& text) {
@@ -42,153 +41,194 @@ std::string reading_text(const ArticleEntry& entry) {
 
 }  // namespace
 
-void App::_bind_action(const std::string& tag, std::function<void()> fn) {
-    window_->feed->bind_click(qs(tag), [fn = std::move(fn)](const feedview::TagHit&) { ui::guard(fn); });
+ArticleActions::ArticleActions(TaggedTextView& view, std::shared_ptr<config::Store> conf, feed::CredentialSource creds,
+                               StatusFn status)
+    : view_(view), conf_(std::move(conf)), creds_(std::move(creds)), status_(std::move(status)) {}
+
+ArticleEntry* ArticleActions::entry(int n, std::optional<std::uint64_t> id) {
+    const auto it = articles_.find(n);
+    if (it == articles_.end() || (id && it->second.id != *id)) return nullptr;
+    return &it->second;
 }
 
-void App::_relabel_action(const std::string& tag, const std::string& new_text) {
-    auto& view = *window_->feed;
+void ArticleActions::draw(int n, const std::string& hash, const std::string& pfx, const std::string& headline,
+                          const std::string& summary) {
+    ArticleEntry entry;
+    entry.id = next_entry_id_++;
+    entry.hash = hash;
+    entry.pfx = pfx;
+    entry.manchete = headline;
+    entry.resumo = summary;
+    entry.ver_tag = "ver_" + std::to_string(n);
+    entry.ler_tag = "ler_" + std::to_string(n);
+    entry.body_tag = "artbody_" + std::to_string(n);
+    entry.share_tag = "share_" + std::to_string(n);
+    articles_[n] = entry;
+
+    const QColor link_fg = color_of(colors_->link_fg);
+    auto edit = view_.edit();
+    const auto action = [&](const char* blanks, const std::string& tag, const char* key, std::function<void()> fn) {
+        edit.append(QString::fromLatin1(blanks));
+        style_own_tag(view_, qs(tag), link_fg);
+        edit.append(qs(i18n::t(key)), {LINK_TAG, qs(tag)});
+        bind_action(tag, std::move(fn));
+    };
+    action("    ", entry.ver_tag, "feed.see", [this, n] { toggle_article(n); });
+    if (speech_available_) action("   ", entry.ler_tag, "feed.read", [this, n] { toggle_read(n); });
+    action("   ", entry.share_tag, "feed.share", [this, hash, tag = entry.share_tag] { copy_share_link(hash, tag); });
+    prune();
+}
+
+void ArticleActions::prune() {
+    if (articles_.size() <= ARTICLES_CAP) return;
+    auto keep_from = articles_.begin();
+    std::advance(keep_from, static_cast<long>(articles_.size() - ARTICLES_KEEP));
+    articles_.erase(articles_.begin(), keep_from);
+}
+
+bool ArticleActions::article_in(TextRange range) const {
+    for (const auto& [n, entry] : articles_) {
+        if (!entry.expanded) continue;
+        for (const auto& body : view_.tag_ranges(qs(entry.body_tag))) {
+            if (body.start <= range.end && range.start < body.end) return true;
+        }
+    }
+    return false;
+}
+
+void ArticleActions::bind_action(const std::string& tag, std::function<void()> fn) {
+    view_.bind_click(qs(tag), [fn = std::move(fn)](const TagHit&) { ui::guard(fn); });
+}
+
+void ArticleActions::relabel_action(const std::string& tag, const std::string& new_text) {
     const QString name = qs(tag);
-    const auto ranges = view.tag_ranges(name);
+    const auto ranges = view_.tag_ranges(name);
     if (ranges.empty()) return;  // trimmed away, or the feed was cleared or rebuilt
-    auto edit = view.edit();
-    edit.replace(ranges.front(), qs(new_text), {feedview::LINK_TAG, name});
-    feedview::style_own_tag(view, name, feedview::color_of(theme_.colors->link_fg));
+    auto edit = view_.edit();
+    edit.replace(ranges.front(), qs(new_text), {LINK_TAG, name});
+    style_own_tag(view_, name, color_of(colors_->link_fg));
 }
 
-void App::_toggle_article(int n) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    ArticleEntry& entry = it->second;
-    if (entry.expanded) return _collapse_article(n);
-    if (entry.loaded) return _insert_body(n);
+void ArticleActions::toggle_article(int n) {
+    ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
+    if (e->expanded) return collapse_article(n);
+    if (e->loaded) return insert_body(n);
     // A second click while the text is on its way would show it twice: it waits.
-    if (entry.view_loading) return;
-    entry.view_loading = true;
-    _relabel_action(entry.ver_tag, i18n::t("feed.loading"));
-    _fetch_article_async(n, [this, n](std::optional<std::string> text) {
-        ArticleEntry& done = feed_.articles.at(n);
+    if (e->view_loading) return;
+    e->view_loading = true;
+    relabel_action(e->ver_tag, i18n::t("feed.loading"));
+    fetch_article_async(n, [this, n](std::optional<std::string> text) {
+        ArticleEntry& done = *entry(n);
         done.view_loading = false;
-        if (keep_fetched(done, text, done.ver_tag, "feed.see")) _insert_body(n);
+        if (keep_fetched(done, text, done.ver_tag, "feed.see")) insert_body(n);
     });
 }
 
 // Stores a fetch result in the entry; a failure relabels `tag` back to `idle_key` and is
 // reported. Whether a text (possibly empty) came.
-bool App::keep_fetched(ArticleEntry& entry, const std::optional<std::string>& text, const std::string& tag,
-                       const char* idle_key) {
-    entry.loaded = text.has_value();
-    entry.text = text.value_or("");
+bool ArticleActions::keep_fetched(ArticleEntry& e, const std::optional<std::string>& text, const std::string& tag,
+                                  const char* idle_key) {
+    e.loaded = text.has_value();
+    e.text = text.value_or("");
     if (text) return true;
-    _relabel_action(tag, i18n::t(idle_key));
-    _set_conn_status(i18n::t("status.article_load_fail"), "");
+    relabel_action(tag, i18n::t(idle_key));
+    status_(i18n::t("status.article_load_fail"));
     return false;
 }
 
-void App::_fetch_article_async(int n, FetchDone then) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    const std::uint64_t id = it->second.id;
-    const std::string relay = conf_->relay_host();
-    ++feed_.fetches_in_flight;
+void ArticleActions::fetch_article_async(int n, FetchDone then) {
+    const ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
     ui::run_worker(
         link_.get(), "article",
-        [relay, hash = it->second.hash, creds = creds_->get()] { return feed::fetch_article(relay, hash, creds); },
+        [relay = conf_->relay_host(), hash = e->hash, creds = creds_.signed_in()] {
+            return feed::fetch_article(relay, hash, creds);
+        },
         // Acts only while the registry still holds the very entry that asked (not after a
         // clear, a rebuild or pruning).
-        [this, n, id, then = std::move(then)](const std::optional<std::string>& text) {
-            ui::assert_ui_thread();
-            --feed_.fetches_in_flight;
-            const auto entry = feed_.articles.find(n);
-            if (entry == feed_.articles.end() || entry->second.id != id) return;
-            then(text);
+        [this, n, id = e->id, then = std::move(then)](const std::optional<std::string>& text) {
+            if (entry(n, id) != nullptr) then(text);
         });
 }
 
-void App::_insert_body(int n) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    ArticleEntry& entry = it->second;
-    auto& view = *window_->feed;
-    const auto actions = view.tag_ranges(qs(entry.ver_tag));
+void ArticleActions::insert_body(int n) {
+    ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
+    const auto actions = view_.tag_ranges(qs(e->ver_tag));
     if (actions.empty()) return;
-    const std::string text = entry.text.empty() ? i18n::t("feed.no_full_text") : entry.text;
+    const std::string text = e->text.empty() ? i18n::t("feed.no_full_text") : e->text;
     {
-        auto edit = view.edit();
-        edit.insert(view.line_end(actions.back().end), qs("\n" + text), {qs(entry.body_tag), qs(entry.pfx + "_body")});
+        auto edit = view_.edit();
+        edit.insert(view_.line_end(actions.back().end), qs("\n" + text), {qs(e->body_tag), qs(e->pfx + "_body")});
     }
-    entry.expanded = true;
-    _relabel_action(entry.ver_tag, i18n::t("feed.hide"));
-    const auto body = view.tag_ranges(qs(entry.body_tag));
-    if (!body.empty()) view.scroll_to(body.front().start + 1);  // the text's first line, under the break
+    e->expanded = true;
+    relabel_action(e->ver_tag, i18n::t("feed.hide"));
+    const auto body = view_.tag_ranges(qs(e->body_tag));
+    if (!body.empty()) view_.scroll_to(body.front().start + 1);  // the text's first line, under the break
 }
 
-void App::_collapse_article(int n) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    ArticleEntry& entry = it->second;
-    auto& view = *window_->feed;
-    const auto body = view.tag_ranges(qs(entry.body_tag));
+void ArticleActions::collapse_article(int n) {
+    ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
+    const auto body = view_.tag_ranges(qs(e->body_tag));
     if (!body.empty()) {
-        auto edit = view.edit();
+        auto edit = view_.edit();
         edit.remove(body.front());
     }
-    entry.expanded = false;
-    _relabel_action(entry.ver_tag, i18n::t("feed.see"));
+    e->expanded = false;
+    relabel_action(e->ver_tag, i18n::t("feed.see"));
 }
 
-void App::_toggle_read(int n) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    ArticleEntry& entry = it->second;
-    if (entry.reading) {
+void ArticleActions::toggle_read(int n) {
+    ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
+    if (e->reading) {
         // Stops all speech, the headlines queued behind the article too.
         audio::stop_speaking();
-        entry.reading = false;
-        _relabel_action(entry.ler_tag, i18n::t("feed.read"));
+        e->reading = false;
+        relabel_action(e->ler_tag, i18n::t("feed.read"));
         return;
     }
-    if (entry.loaded) return _start_read(n);
+    if (e->loaded) return start_read(n);
     // A second click while the text is on its way would read it twice: it waits.
-    if (entry.read_loading) return;
-    entry.read_loading = true;
-    _relabel_action(entry.ler_tag, i18n::t("feed.read_loading"));
-    _fetch_article_async(n, [this, n](std::optional<std::string> text) {
-        ArticleEntry& done = feed_.articles.at(n);
+    if (e->read_loading) return;
+    e->read_loading = true;
+    relabel_action(e->ler_tag, i18n::t("feed.read_loading"));
+    fetch_article_async(n, [this, n](std::optional<std::string> text) {
+        ArticleEntry& done = *entry(n);
         done.read_loading = false;
-        if (keep_fetched(done, text, done.ler_tag, "feed.read")) _start_read(n);
+        if (keep_fetched(done, text, done.ler_tag, "feed.read")) start_read(n);
     });
 }
 
-void App::_start_read(int n) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end()) return;
-    ArticleEntry& entry = it->second;
-    const std::string text = reading_text(entry);
+void ArticleActions::start_read(int n) {
+    ArticleEntry* e = entry(n);
+    if (e == nullptr) return;
+    const std::string text = reading_text(*e);
     if (text.empty()) {
-        _relabel_action(entry.ler_tag, i18n::t("feed.read"));
-        _set_conn_status(i18n::t("status.no_text_to_read"), "");
+        relabel_action(e->ler_tag, i18n::t("feed.read"));
+        status_(i18n::t("status.no_text_to_read"));
         return;
     }
-    audio::read_aloud(text);
-    entry.reading = true;
-    _relabel_action(entry.ler_tag, i18n::t("feed.stop"));
-    ui::post_after(window_.get(), READ_WATCH_MS, [this, n, id = entry.id] { _watch_reading(n, id); });
+    e->reading = true;
+    e->reading_no = ++readings_;
+    relabel_action(e->ler_tag, i18n::t("feed.stop"));
+    audio::read_aloud(text, [link = link_.get(), this, n, id = e->id, no = e->reading_no] {
+        link->post([this, n, id, no] { reading_ended(n, id, no); });
+    });
 }
 
-// Turns the stop label back into the read label once speech has ended by itself.
-void App::_watch_reading(int n, std::uint64_t entry_id) {
-    const auto it = feed_.articles.find(n);
-    if (it == feed_.articles.end() || it->second.id != entry_id || !it->second.reading) return;
-    if (audio::is_speaking()) {
-        ui::post_after(window_.get(), READ_WATCH_MS, [this, n, entry_id] { _watch_reading(n, entry_id); });
-        return;
-    }
-    it->second.reading = false;
-    _relabel_action(it->second.ler_tag, i18n::t("feed.read"));
+// Turns the stop label back into the read label once the reading has ended by itself
+// (the end of a reading that was stopped, or that a newer one replaced, changes nothing).
+void ArticleActions::reading_ended(int n, std::uint64_t id, std::uint64_t reading_no) {
+    ArticleEntry* e = entry(n, id);
+    if (e == nullptr || !e->reading || e->reading_no != reading_no) return;
+    e->reading = false;
+    relabel_action(e->ler_tag, i18n::t("feed.read"));
 }
 
-void App::_copy_share_link(const std::string& hash, const std::string& tag) {
+void ArticleActions::copy_share_link(const std::string& hash, const std::string& tag) {
     std::string relay = conf_->relay_host();
     while (!relay.empty() && relay.back() == '/') relay.pop_back();
     if (relay.empty() || hash.empty()) return;
@@ -201,21 +241,10 @@ void App::_copy_share_link(const std::string& hash, const std::string& tag) {
     }
     ui::run_worker(
         link_.get(), "telemetry",
-        [relay, hash, creds = credentials_or_config()] { feed::report_telemetry(relay, "share", hash, creds); },
-        nullptr);
+        [relay, hash, creds = creds_.or_stored()] { feed::report_telemetry(relay, "share", hash, creds); }, nullptr);
     if (tag.empty()) return;
-    _relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
-    ui::post_after(window_.get(), SHARE_RELABEL_MS, [this, tag] { _relabel_action(tag, i18n::t("feed.share")); });
+    relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
+    ui::post_after(this, SHARE_RELABEL_MS, [this, tag] { relabel_action(tag, i18n::t("feed.share")); });
 }
 
-// The sign-in credentials, each taken from the configuration while sign-in has not set it.
-feed::Credentials App::credentials_or_config() const {
-    feed::Credentials values = creds_->get();
-    const auto conf = conf_->snapshot();
-    if (values.token.empty()) values.token = field_text(conf, "token");
-    if (values.device_id.empty()) values.device_id = field_text(conf, "device_id");
-    if (values.jwt.empty()) values.jwt = field_text(conf, "jwt");
-    return values;
-}
-
-}  // namespace ostrel
+}  // namespace ostrel::feedview

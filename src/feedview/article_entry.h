@@ -16,6 +16,7 @@ struct ArticleEntry {
     std::string resumo;
     bool expanded = false;
     bool reading = false;
+    std::uint64_t reading_no = 0;  // which of the run's readings is this entry's latest
     bool view_loading = false;  // the view action's fetch is running: further clicks wait
     bool read_loading = false;  // the same for the read action
     std::string ver_tag;

@@ -1,7 +1,5 @@
 #include "feedview/feed_state.h"
 
-#include <iterator>
-
 namespace ostrel::feedview {
 
 bool FeedState::remember_hash(const std::string& hash) {
@@ -18,18 +16,6 @@ bool FeedState::remember_hash(const std::string& hash) {
 void FeedState::remember_item(const feed::NewsItem& item) {
     feed_items.push_back(item);
     if (feed_items.size() > FEED_ITEMS_CAP) feed_items.pop_front();
-}
-
-void FeedState::prune_articles() {
-    if (articles.size() <= ARTICLES_CAP) return;
-    auto keep_from = articles.begin();
-    std::advance(keep_from, static_cast<long>(articles.size() - ARTICLES_KEEP));
-    articles.erase(articles.begin(), keep_from);
-}
-
-void FeedState::forget_drawn() {
-    news_count = 0;
-    articles.clear();
 }
 
 }  // namespace ostrel::feedview

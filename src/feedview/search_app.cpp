@@ -11,6 +11,7 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "app/worker.h"
+#include "feedview/feed_controller.h"
 #include "feedview/feed_format.h"
 #include "feedview/item_drawing.h"
 #include "feedview/search_bar.h"
@@ -100,7 +101,7 @@ void App::_run_search() {
     ++search_.in_flight;
     ui::run_worker(
         link_.get(), "search",
-        [relay, q, creds = credentials_or_config()] { return feed::search_news(relay, q, creds); },
+        [relay, q, creds = credential_source_.or_stored()] { return feed::search_news(relay, q, creds); },
         // Only the latest search is drawn, so the summary always belongs to it and a
         // window opened since never shows an older search's results.
         [this, q, serial](const std::optional<Json>& reply) {
@@ -116,7 +117,7 @@ void App::_open_search_window() {
         search_.win->raise();
         search_.win->activateWindow();
     } else {
-        search_.win = new feedview::SearchWindow(window_.get(), *theme_.colors, [this] { _close_search_window(); });
+        search_.win = new feedview::SearchWindow(window_.get(), prefs_.colors(), [this] { _close_search_window(); });
         search_.win->show();
     }
     search_.win->results().clear();
@@ -168,7 +169,7 @@ void App::_insert_search_item(feedview::TaggedTextView& view, const feed::NewsIt
     const Json& record = item.is_object() ? item : no_fields;
     const feedview::ItemLines lines{
         .meta = feedview::meta_text(_sent_label(feedview::raw_sentiment(record)), feed::impact_of(record),
-                                    _fmt_ts_local(feedview::member(record, "ts"), feed_.local_offset)),
+                                    _fmt_ts_local(feedview::member(record, "ts"), local_offset_)),
         .headline = i18n::pick_field(record, "manchete"),
         .summary = i18n::pick_field(record, "resumo"),
         .analysis = i18n::pick_field(record, "analise"),
@@ -194,7 +195,7 @@ void App::_insert_search_item(feedview::TaggedTextView& view, const feed::NewsIt
 }
 
 void App::_copy_share_from_results(const std::string& hash) {
-    _copy_share_link(hash, "");
+    feed_->actions().copy_share_link(hash, "");
     _set_search_status(i18n::t("feed.link_copied"));
     // The summary of the latest search comes back, whatever happened in between.
     const int generation = ++search_.feedback_generation;

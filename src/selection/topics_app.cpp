@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/worker.h"
 #include "banners/strips_controller.h"
+#include "feedview/feed_controller.h"
 #include "relay/relay_api.h"
 #include "selection/filters.h"
 #include "selection/filters_window.h"
@@ -40,7 +41,7 @@ void App::_on_tags_loaded(const Json& tax) {
 void App::_open_topics() {
     if (selection_windows_.topics) return selection::bring_to_front(*selection_windows_.topics);
     auto* win =
-        new selection::TopicsWindow(root(), *theme_.colors, selection_.taxonomy, selection_.selected,
+        new selection::TopicsWindow(root(), prefs_.colors(), selection_.taxonomy, selection_.selected,
                                     [this](const std::string& id, bool ticked) { _on_topic_toggle(id, ticked); });
     selection_windows_.topics = win;
     win->show();
@@ -49,7 +50,7 @@ void App::_open_topics() {
 void App::_on_topic_toggle(const std::string& tid, bool ticked) {
     selection_.selected = topics::toggle_selected(std::move(selection_.selected), tid, ticked);
     conf_->change([&](config::Config& c) { c["topics_selected"] = selection_.selected; });
-    _rebuild_feed();
+    feed_->rebuild_feed();
     strips_->refresh_market_strips();
 }
 
@@ -58,13 +59,13 @@ void App::_open_filters() {
     selection::FiltersWindow::Hooks hooks{
         .filters = [this]() -> Json& { return filters(); },
         .persist = [this] { _persist_filters(); },
-        .rebuild = [this] { _rebuild_feed(); },
+        .rebuild = [this] { feed_->rebuild_feed(); },
         .for_each_item =
             [this](const selection::FiltersWindow::ItemFn& fn) {
-                for (const auto& item : feed_.feed_items) fn(item);
+                for (const auto& item : feed_->state().feed_items) fn(item);
             },
     };
-    auto* win = new selection::FiltersWindow(root(), *theme_.colors, std::move(hooks));
+    auto* win = new selection::FiltersWindow(root(), prefs_.colors(), std::move(hooks));
     selection_windows_.filters = win;
     win->show();
 }

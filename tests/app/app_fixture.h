@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "feedview/feed_controller.h"
 #include "support/test_support.h"
 
 class QCheckBox;

@@ -89,7 +89,7 @@ class AppLanguageTest : public QObject {
              [] { return start_of("holiday.today", "body"); }, false},
         };
         for (const char* lang : {"pt", "en", "es"}) {
-            app._on_lang_change(lang);
+            app.change_language(lang);
             for (const Shown& shown : table) {
                 const QString actual = shown.actual(app);
                 const QString expected = shown.expected();
@@ -106,7 +106,7 @@ class AppLanguageTest : public QObject {
         AppFixture f(Json{{"relay_host", sim.url()}, {"token", "revoked-token"}, {"token_name", "Ana"}}.dump());
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(app.widgets().lbl_token_info->text(), t("stat.token_expired"), BOUND_MS);
-        app._on_lang_change("en");
+        app.change_language("en");
         QCOMPARE(app.widgets().lbl_token_info->text(), QStringLiteral("token expired"));
     }
 };

@@ -22,7 +22,7 @@ Json news(const std::string& hash, Json impact = 50) {
     return item;
 }
 
-int shown(const App& app) { return app.feed_state().news_count; }
+int shown(const App& app) { return app.feed().state().news_count; }
 
 // News entries in News.log: each opens with a line of its own holding "---".
 int entries_in(const std::string& log) {
@@ -60,13 +60,13 @@ class AppPumpTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         for (int i = 0; i <= 5000; ++i) app.queue().put(make_event("news", news("h" + std::to_string(i))));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(shown(app), 5001);
-        QCOMPARE(app.feed_state().seen_hashes.size(), ostrel::feedview::FeedState::SEEN_CAP);
-        QCOMPARE(app.feed_state().seen_order.front(), std::string("h1"));
+        QCOMPARE(app.feed().state().seen_hashes.size(), ostrel::feedview::FeedState::SEEN_CAP);
+        QCOMPARE(app.feed().state().seen_order.front(), std::string("h1"));
         app.queue().put(make_event("news", news("h1")));
         app.queue().put(make_event("news", news("h0")));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(shown(app), 5002);
     }
 
@@ -94,7 +94,7 @@ class AppPumpTest : public QObject {
         for (const auto& impact : Json::parse(impacts.toStdString())) {
             app.queue().put(make_event("news", news("t" + std::to_string(i++), impact)));
         }
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(shown(app), expected);
         QVERIFY(f.config_text().empty());  // typing saves nothing
     }
@@ -124,7 +124,7 @@ class AppPumpTest : public QObject {
         app.queue().put(make_event("news", news("j2", 95)));
         app.queue().put(
             make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", 5.14}}));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
         QCOMPARE(entries_in(log), 2);  // j1 once, j2; the quote is a line of its own
@@ -149,7 +149,7 @@ class AppPumpTest : public QObject {
         app.queue().put(make_event("news", item("c", "Vale em greve", Json::array({"economia"}))));
         app.queue().put(make_event("news", item("d", "Petrobras sobe", nullptr)));
         app.queue().put(make_event("news", item("e", "VALE renova máxima", "economia, esportes")));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(shown(app), 2);  // a and e
     }
 
@@ -158,14 +158,14 @@ class AppPumpTest : public QObject {
         App& app = *f.app;
         QLabel* label = app.widgets().lbl_status;
         app.queue().put(ostrel::feed::make_status_event({"status.connected", nullptr}));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(label->text(), QStringLiteral("● conectado"));
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#137333"));
         app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 4}}}));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(label->text(), QStringLiteral("reconectando em 4s…"));
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));
-        app._set_conn_status("x", "expired");
+        app.set_conn_status("x", "expired");
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
     }
 
@@ -174,14 +174,14 @@ class AppPumpTest : public QObject {
     void eventsWithoutTheirRecordShowNothing() {
         AppFixture f;
         App& app = *f.app;
-        app._set_conn_status("● conectado", "connected");
+        app.set_conn_status("● conectado", "connected");
         app.queue().put(make_event("status", Json("texto cru do relay")));
         for (Json data : {Json(nullptr), Json("x"), Json::array({1}), Json(3)}) {
             app.queue().put(make_event("news", data));
             app.queue().put(make_event("news_boot", data));
         }
         app.queue().put(make_event("news", news("r1")));
-        app._poll_once();
+        app.poll_once();
         QCOMPARE(app.widgets().lbl_status->text(), QString());
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
@@ -195,9 +195,9 @@ class AppPumpTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         for (const char* hash : {"b1", "b2", "b3"}) app.queue().put(make_event("news", news(hash)));
-        QVERIFY(app._poll_once(std::chrono::milliseconds(0)));
+        QVERIFY(app.poll_once(std::chrono::milliseconds(0)));
         QCOMPARE(shown(app), 1);
-        QVERIFY(!app._poll_once());
+        QVERIFY(!app.poll_once());
         QCOMPARE(shown(app), 3);
     }
 };

@@ -203,7 +203,7 @@ class AppThemeTest : public QObject {
         expect_results_painted(app, before);
 
         click(app.widgets().btn_theme);
-        const themes::Palette& after = app.colors();
+        const themes::Palette& after = app.preferences().colors();
         QVERIFY(&after != &before);
         expect_feed_painted(app, after, 0);
         expect_bars_painted(app, after);
@@ -218,7 +218,7 @@ class AppThemeTest : public QObject {
         AppFixture f(theme_config(theme, R"(, "sound_alarm": false)"));
         App& app = *f.app;
         const auto& w = app.widgets();
-        const themes::Palette& c = app.colors();
+        const themes::Palette& c = app.preferences().colors();
         QCOMPARE(text_color(w.lbl_impact), color(c.fg));
         QCOMPARE(text_color(w.impact_entry), color(c.fg));
         QCOMPARE(dominant(shot(w.impact_entry)), color(c.feed_bg));
@@ -231,7 +231,7 @@ class AppThemeTest : public QObject {
         }
         expect_readable(w.btn_theme, true);
         for (const char* kind : {"", "connected", "expired"}) {
-            app._set_conn_status("estado da conexão", kind);
+            app.set_conn_status("estado da conexão", kind);
             expect_readable(w.lbl_status);
         }
         for (int round = 0; round < 2; ++round) {  // on, then off (and the alarm on)
@@ -251,10 +251,10 @@ class AppThemeTest : public QObject {
         AppFixture f(theme_config(QStringLiteral("light"), ""));
         App& app = *f.app;
         for (const char* kind : {"connected", "expired"}) {
-            app._set_conn_status("estado da conexão", kind);
+            app.set_conn_status("estado da conexão", kind);
             for (int round = 0; round < 2; ++round) {
-                app._toggle_theme();
-                const themes::Palette& c = app.colors();
+                app.toggle_theme();
+                const themes::Palette& c = app.preferences().colors();
                 const QColor expected = color(kind == std::string("connected") ? c.connected_fg : c.expired_fg);
                 QCOMPARE(text_color(app.widgets().lbl_status), expected);
                 QVERIFY(closer_to(strongest(shot(app.widgets().lbl_status), color(c.header_bg)), expected,
@@ -268,7 +268,7 @@ class AppThemeTest : public QObject {
         QFETCH(QString, theme);
         AppFixture f(theme_config(theme));
         App& app = *f.app;
-        const themes::Palette& c = app.colors();
+        const themes::Palette& c = app.preferences().colors();
         QStringList seen;
         f.dialogs.inspect_with([&](QWidget* dialog) {
             seen << QString::fromLatin1(dialog->metaObject()->className());
@@ -300,7 +300,7 @@ class AppThemeTest : public QObject {
         const auto& w = app.widgets();
         app.root()->resize(700, 480);
         const QString status = QString::fromStdString(ostrel::i18n::t("status.device_conflict"));
-        app._set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
+        app.set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
         for (QPushButton* b : {w.btn_alarm, w.btn_voice, w.btn_topics, w.btn_filters, w.btn_theme, w.btn_clear}) {
@@ -319,12 +319,12 @@ class AppThemeTest : public QObject {
         }
         // The longest status of all does not fit beside the toolbar.
         if (lang == QStringLiteral("es")) QCOMPARE(shown_tooltip(w.lbl_status), status);
-        app._set_conn_status("ok", "connected");
+        app.set_conn_status("ok", "connected");
         QVERIFY(w.lbl_status->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
         const QString markup =
             QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
-        app._set_conn_status(markup.toStdString(), "");
+        app.set_conn_status(markup.toStdString(), "");
         settle(app.root());
         QCOMPARE(shown_tooltip(w.lbl_status), markup);
     }

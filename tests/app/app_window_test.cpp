@@ -71,7 +71,7 @@ class AppWindowTest : public QObject {
         click(app.widgets().lbl_log_text);
         click(app.widgets().lbl_log_excel);
         confirm_impact(app, QStringLiteral("150"));
-        app._on_lang_change("en");
+        app.change_language("en");
         const std::string expected =
             "{\n"
             "  \"relay_host\": \"" OSTREL_DEFAULT_RELAY_HOST
@@ -120,7 +120,7 @@ class AppWindowTest : public QObject {
         App& app = *f.app;
         QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("☀"));
         QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#1c1c1e"));
-        app._set_conn_status("x", "connected");
+        app.set_conn_status("x", "connected");
         click(app.widgets().btn_theme);
         QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("🌙"));
         QVERIFY(f.config()["theme"] == Json("light"));
@@ -131,7 +131,7 @@ class AppWindowTest : public QObject {
 
     void unknownThemeFallsBackToLight() {
         AppFixture f(R"({"theme": "solarized"})");
-        QCOMPARE(f.app->theme(), std::string("light"));
+        QCOMPARE(f.app->preferences().theme().name, std::string("light"));
         QCOMPARE(f.app->widgets().btn_theme->text(), QStringLiteral("🌙"));
     }
 
@@ -164,7 +164,7 @@ class AppWindowTest : public QObject {
         QCOMPARE(menu->currentText(), QStringLiteral("EN"));
         QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Clear"));
 
-        app._on_lang_change("es");
+        app.change_language("es");
         QCOMPARE(menu->currentText(), QStringLiteral("ES"));
         QVERIFY(f.config()["language"] == Json("es"));
         QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Limpiar"));
@@ -178,7 +178,7 @@ class AppWindowTest : public QObject {
     void unknownConfiguredLanguageGivesPortuguese() {
         qputenv("LANG", "en_US.UTF-8");
         AppFixture f(R"({"language": "de"})");
-        QCOMPARE(f.app->lang(), std::string("pt"));
+        QCOMPARE(ostrel::i18n::get_lang(), std::string("pt"));
         QCOMPARE(f.app->widgets().btn_topics->text(), QStringLiteral("Tópicos"));
     }
 
@@ -186,7 +186,7 @@ class AppWindowTest : public QObject {
         qputenv("LC_ALL", "es_ES.UTF-8");
         AppFixture f(R"({"language": ""})");
         qputenv("LC_ALL", "C.UTF-8");
-        QCOMPARE(f.app->lang(), std::string("es"));
+        QCOMPARE(ostrel::i18n::get_lang(), std::string("es"));
         QCOMPARE(f.config_text(), std::string(R"({"language": ""})"));
     }
 
@@ -241,10 +241,10 @@ class AppWindowTest : public QObject {
             QWidget* theme = app.widgets().btn_theme;
             QCOMPARE(QApplication::focusWidget(), theme);
             QCOMPARE(app.widgets().focus_ring->target(), theme);
-            const QColor link(QString::fromStdString(app.colors().link_fg));
+            const QColor link(QString::fromStdString(app.preferences().colors().link_fg));
             QCOMPARE(color_at(theme, QPoint(0, theme->height() / 2)), link);
             QCOMPARE(color_at(theme, QPoint(theme->width() / 2, theme->height() - 1)), link);
-            app._toggle_theme();
+            app.toggle_theme();
         }
         click(app.widgets().btn_topics);  // a click takes no focus and shows no frame
         QCOMPARE(QApplication::focusWidget(), app.widgets().btn_theme);
@@ -291,7 +291,7 @@ class AppWindowTest : public QObject {
         App& app = *f.app;
         QStringList seen;
         for (const char* lang : {"pt", "en", "es"}) {
-            app._on_lang_change(lang);
+            app.change_language(lang);
             for (QWidget* w : std::initializer_list<QWidget*>{app.widgets().btn_theme, app.widgets().lbl_log_text,
                                                               app.widgets().lbl_log_excel}) {
                 QVERIFY(!w->toolTip().isEmpty());
@@ -306,12 +306,12 @@ class AppWindowTest : public QObject {
         AppFixture f(R"({"theme": "light", "sound_voice": false})");
         App& app = *f.app;
         QPushButton* voice = app.widgets().btn_voice;
-        const QColor mark(QString::fromStdString(app.colors().pos_fg));
+        const QColor mark(QString::fromStdString(app.preferences().colors().pos_fg));
         const auto bottom = [&] { return color_at(voice, QPoint(voice->width() / 2, voice->height() - 1)); };
         const QSize size = voice->size();
         QVERIFY(bottom() != mark);
         click(voice);
-        QVERIFY(app.switches().voice);
+        QVERIFY(app.preferences().switches().voice);
         QCOMPARE(bottom(), mark);
         QCOMPARE(voice->size(), size);
     }

@@ -109,13 +109,13 @@ class AudioAppTest : public QObject {
     void theSpeechVoiceFollowsTheInterfaceLanguage() {
         AppFixture f(R"({"language": "es"})");
         QCOMPARE(audio::active_voice(), std::string("es-MX-DaliaNeural"));
-        f.app->_on_lang_change("en");
+        f.app->change_language("en");
         QCOMPARE(audio::active_voice(), std::string("en-US-JennyNeural"));
     }
 
     void voiceGatesSpokenHeadlinesButNotReadingAloud() {
         SimApp s;
-        QVERIFY(!s.app().switches().voice);
+        QVERIFY(!s.app().preferences().switches().voice);
         s.publish(news("v1", "Manchete calada", {{"corpo", "Leitura pedida."}}));
         click_tag(s.feed(), q("ler_0"));
         QTRY_VERIFY_WITH_TIMEOUT(rendered("Leitura pedida."), 20000);
@@ -123,7 +123,7 @@ class AudioAppTest : public QObject {
         QVERIFY(!rendered("Manchete calada"));
 
         click(s.app().widgets().btn_voice);
-        QVERIFY(s.app().switches().voice);
+        QVERIFY(s.app().preferences().switches().voice);
         s.publish(news("v2", "Manchete falada"));
         QTRY_VERIFY_WITH_TIMEOUT(rendered("Manchete falada"), 20000);
     }
@@ -142,12 +142,12 @@ class AudioAppTest : public QObject {
         test_clock().pass_cooldown();
         const std::size_t start = DiskOutput::get().quiet_start();
         deliver(app, {alarming("boot1")}, std::string(ostrel::feed::events::NEWS_BOOT.name));
-        app._on_lang_change("pt");  // redraws the feed from the remembered items
-        QCOMPARE(app.feed_state().news_count, 1);
+        app.change_language("pt");  // redraws the feed from the remembered items
+        QCOMPARE(app.feed().state().news_count, 1);
         click(app.widgets().btn_alarm);
-        QVERIFY(!app.switches().alarm);
+        QVERIFY(!app.preferences().switches().alarm);
         deliver(app, {alarming("live1")});
-        QCOMPARE(app.feed_state().news_count, 2);
+        QCOMPARE(app.feed().state().news_count, 2);
         QCOMPARE(first_sound(output_since(start)), std::nullopt);
 
         // The switched-off alarm left the cooldown alone: the next item sounds at once.
@@ -165,7 +165,7 @@ class AudioAppTest : public QObject {
         deliver(*f.app, {alarming("fail1")});
         test_clock().failing = false;
         QCOMPARE(f.app->widgets().lbl_status->text(), AUDIO_FAIL);
-        QCOMPARE(f.app->feed_state().news_count, 1);
+        QCOMPARE(f.app->feed().state().news_count, 1);
     }
 
     void readThenStopSilencesAndReadAgainReadsAfresh() {

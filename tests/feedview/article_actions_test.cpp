@@ -68,11 +68,11 @@ class ArticleActionsTest : public QObject {
         // Right under the action line, before the line break that ended it.
         QCOMPARE(feed.text({body.front().start - static_cast<int>(SHARE.size()), body.front().start}), SHARE);
         QCOMPARE(feed.text({body.front().end, body.front().end + 2}), q("\n\n"));
-        QCOMPARE(s.app().feed_state().articles.at(0).expanded, true);
+        QCOMPARE(s.app().feed().actions().entries().at(0).expanded, true);
 
         click_tag(feed, q("ver_0"));
         QCOMPARE(snapshot(feed), before);
-        QCOMPARE(s.app().feed_state().articles.at(0).loaded, true);
+        QCOMPARE(s.app().feed().actions().entries().at(0).loaded, true);
 
         click_tag(feed, q("ver_0"));  // loaded: shown again without a fetch
         QCOMPARE(tag_text(feed, q("ver_0")), HIDE);
@@ -95,7 +95,7 @@ class ArticleActionsTest : public QObject {
         QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄\u00a0Carregando…"));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(s.app()), q("⚠ falha ao carregar a matéria"), 20000);
         QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QVERIFY(!s.app().feed_state().articles.at(0).loaded);
+        QVERIFY(!s.app().feed().actions().entries().at(0).loaded);
         QVERIFY(!s.feed().knows_tag(q("artbody_0")) || s.feed().tag_ranges(q("artbody_0")).empty());
 
         s.sim.clear_faults();
@@ -109,7 +109,6 @@ class ArticleActionsTest : public QObject {
         view_slowly(s, "slow1", "Devagar.", 600);
         click_tag(s.feed(), q("ver_0"));
         QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
         QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
         QCOMPARE(fetches(s.sim, "slow1"), size_t{1});
     }
@@ -118,22 +117,24 @@ class ArticleActionsTest : public QObject {
         SimApp s;
         view_slowly(s, "late1", "Tarde demais.", 1000);
         QTRY_VERIFY_WITH_TIMEOUT(fetches(s.sim, "late1") == 1, 20000);
-        s.app()._on_lang_change("pt");  // redraws the feed: item 0 is a new entry
-        const FeedSnapshot rebuilt = snapshot(s.feed());
+        s.app().change_language("pt");  // redraws the feed: item 0 is a new entry
         QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
-        QCOMPARE(snapshot(s.feed()), rebuilt);
-        QVERIFY(!s.app().feed_state().articles.at(0).loaded);
+        QVERIFY(!s.app().feed().actions().entries().at(0).loaded);
+        // A view asked for after the rebuild is answered after the late one: only its
+        // own text shows, once.
+        click_tag(s.feed(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
+        QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
+        QCOMPARE(fetches(s.sim, "late1"), size_t{2});
     }
 
     void aLateFetchForATrimmedItemOnlyStoresTheText() {
         SimApp s;
         view_slowly(s, "gone1", "Guardado.", 1000);
         for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i)
-            s.app()._insert_quote(Json{{"cotacao_t0", i}});
+            s.app().feed().insert_quote(Json{{"cotacao_t0", i}});
         QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed_state().fetches_in_flight, 0, 20000);
-        QCOMPARE(s.app().feed_state().articles.at(0).text, std::string("Guardado."));
+        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed().actions().entries().at(0).text, std::string("Guardado."), 20000);
         QVERIFY(s.feed().tag_ranges(q("artbody_0")).empty());
         QVERIFY(!s.feed().text().contains(q("Guardado.")));
     }
@@ -164,7 +165,7 @@ class ArticleActionsTest : public QObject {
     void theReadAloudActionIsNotDrawnWithoutSpeech() {
         AppFixture f;
         deliver(*f.app, {article("r1", "x")});
-        QVERIFY(!f.app->feed_state().speech_available);
+        QVERIFY(!f.app->feed().actions().speech_available());
         QVERIFY(!f.app->widgets().feed->knows_tag(q("ler_0")));
         QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄\u00a0Ver matéria   🔗\u00a0Compartilhar")));
     }

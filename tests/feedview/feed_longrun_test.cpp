@@ -41,7 +41,7 @@ class FeedLongRunTest : public QObject {
         const auto& view = *app.widgets().feed;
         const auto insert = [&app](int from, int to) {
             for (int i = from; i < to; ++i) {
-                app._insert_news(live_item(i), false);
+                app.feed().insert_news(live_item(i), false);
                 if (i % 500 == 0) QCoreApplication::processEvents();  // paint now and then
             }
         };
@@ -60,8 +60,8 @@ class FeedLongRunTest : public QObject {
         QVERIFY(view.tag_count() <= tags + 64);
         QCOMPARE(view.document()->availableUndoSteps(), 0);
         QVERIFY(!view.document()->isUndoRedoEnabled());
-        QVERIFY(app.feed_state().articles.size() <= ostrel::feedview::FeedState::ARTICLES_CAP);
-        QCOMPARE(app.feed_state().feed_items.size(), ostrel::feedview::FeedState::FEED_ITEMS_CAP);
+        QVERIFY(app.feed().actions().entries().size() <= ostrel::feedview::ArticleActions::ARTICLES_CAP);
+        QCOMPARE(app.feed().state().feed_items.size(), ostrel::feedview::FeedState::FEED_ITEMS_CAP);
         QVERIFY2(resident_kib() - rss < 16 * 1024, "resident memory grew by 16 MiB or more");
     }
 };

@@ -88,8 +88,8 @@ class FeedRenderTest : public QObject {
         const auto runs = runs_of(feed_of(app));
         QVERIFY2(runs == expected, describe(runs));
         QCOMPARE(app.widgets().lbl_count->text(), q("1 notícias"));
-        QCOMPARE(app.feed_state().articles.size(), size_t{1});
-        const auto& entry = app.feed_state().articles.at(0);
+        QCOMPARE(app.feed().actions().entries().size(), size_t{1});
+        const auto& entry = app.feed().actions().entries().at(0);
         QCOMPARE(entry.hash, std::string("h1"));
         QCOMPARE(entry.pfx, std::string("neg"));
         QCOMPARE(entry.ver_tag, std::string("ver_0"));
@@ -106,7 +106,7 @@ class FeedRenderTest : public QObject {
         QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0Ver matéria"));
         QVERIFY(!feed_of(app).knows_tag(q("ver_1")));  // no hash: no actions, no entry
         QCOMPARE(tag_text(feed_of(app), q("share_2")), q("🔗\u00a0Compartilhar"));
-        QCOMPARE(app.feed_state().articles.size(), size_t{2});
+        QCOMPARE(app.feed().actions().entries().size(), size_t{2});
         QCOMPARE(app.widgets().lbl_count->text(), q("3 notícias"));
     }
 
@@ -117,7 +117,7 @@ class FeedRenderTest : public QObject {
         const QStringList lines = lines_of(feed_of(app));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[3], q("Fonte: Folha  https://a.example/x"));
-        QVERIFY(app.feed_state().articles.empty());
+        QVERIFY(app.feed().actions().entries().empty());
     }
 
     void sentimentDecidesTheFamilyAndTheLabel_data() {
@@ -272,9 +272,9 @@ class FeedRenderTest : public QObject {
         QCOMPARE(lines[lines.size() - 3], q("[COT] 2025-03-14 10:05  5.12  5,14"));
         QCOMPARE(lines[lines.size() - 2], q("[COT]     "));
         QCOMPARE(feed_of(app).tags_at(feed_of(app).length() - 1), QStringList{q("cot_line")});
-        QCOMPARE(app.feed_state().news_count, 1);
-        QCOMPARE(app.feed_state().feed_items.size(), size_t{1});
-        app._rebuild_feed();
+        QCOMPARE(app.feed().state().news_count, 1);
+        QCOMPARE(app.feed().state().feed_items.size(), size_t{1});
+        app.feed().rebuild_feed();
         QVERIFY(!feed_of(app).text().contains(q("[COT]")));
     }
 
@@ -282,10 +282,10 @@ class FeedRenderTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         // 5,999 quote lines and the empty line after the last break: 6,000 lines.
-        for (int i = 0; i < 5999; ++i) app._insert_quote(Json{{"cotacao_t0", i}});
+        for (int i = 0; i < 5999; ++i) app.feed().insert_quote(Json{{"cotacao_t0", i}});
         QCOMPARE(feed_of(app).line_count(), 6000);
         QCOMPARE(lines_of(feed_of(app)).front(), q("[COT]   0  "));
-        app._insert_quote(Json{{"cotacao_t0", 5999}});  // 6,001: the first line goes
+        app.feed().insert_quote(Json{{"cotacao_t0", 5999}});  // 6,001: the first line goes
         QCOMPARE(feed_of(app).line_count(), 6000);
         QCOMPARE(lines_of(feed_of(app)).front(), q("[COT]   1  "));
         // An item of ten lines (a headline of five) makes 6,010: the first ten go.
@@ -300,14 +300,14 @@ class FeedRenderTest : public QObject {
     void theRegistryIsPrunedToTheNewest1500At2001Entries() {
         AppFixture f;
         App& app = *f.app;
-        for (int i = 0; i < 2000; ++i) app._insert_news(news("p" + std::to_string(i), "x"), true);
-        QCOMPARE(app.feed_state().articles.size(), size_t{2000});
-        app._insert_news(news("p2000", "x"), true);
-        QCOMPARE(app.feed_state().articles.size(), size_t{1500});
-        QCOMPARE(app.feed_state().articles.begin()->first, 501);
-        QCOMPARE(app.feed_state().articles.rbegin()->first, 2000);
-        QCOMPARE(app.feed_state().feed_items.size(), size_t{600});
-        QCOMPARE(app.feed_state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
+        for (int i = 0; i < 2000; ++i) app.feed().insert_news(news("p" + std::to_string(i), "x"), true);
+        QCOMPARE(app.feed().actions().entries().size(), size_t{2000});
+        app.feed().insert_news(news("p2000", "x"), true);
+        QCOMPARE(app.feed().actions().entries().size(), size_t{1500});
+        QCOMPARE(app.feed().actions().entries().begin()->first, 501);
+        QCOMPARE(app.feed().actions().entries().rbegin()->first, 2000);
+        QCOMPARE(app.feed().state().feed_items.size(), size_t{600});
+        QCOMPARE(app.feed().state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
     }
 
     void clearForgetsEverythingSoARebuildDrawsNothing() {
@@ -317,12 +317,12 @@ class FeedRenderTest : public QObject {
         click(app.widgets().btn_clear);
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
-        QVERIFY(app.feed_state().articles.empty());
-        app._on_lang_change("en");  // a language switch rebuilds
+        QVERIFY(app.feed().actions().entries().empty());
+        app.change_language("en");  // a language switch rebuilds
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 news"));
         deliver(app, {news("c1", "Um de novo"), news("c3", "Três")});  // c1 stays seen
-        QCOMPARE(app.feed_state().news_count, 1);
+        QCOMPARE(app.feed().state().news_count, 1);
         QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0View article"));
     }
 
@@ -331,10 +331,10 @@ class FeedRenderTest : public QObject {
         App& app = *f.app;
         Json item = news("l1", "Bolsa sobe", {{"manchete_en", "Stocks rise"}, {"sentimento", "positivo"}});
         deliver(app, {item});
-        app._on_lang_change("en");
+        app.change_language("en");
         QVERIFY(feed_of(app).text().startsWith(q("\nPOSITIVE  [50]  \nStocks rise\n")));
         QCOMPARE(app.widgets().lbl_count->text(), q("1 news"));
-        QCOMPARE(app.feed_state().articles.at(0).manchete, std::string("Stocks rise"));
+        QCOMPARE(app.feed().actions().entries().at(0).manchete, std::string("Stocks rise"));
     }
 
     void aHiddenTopicHidesThenRestoresTheRememberedItems() {
@@ -347,17 +347,17 @@ class FeedRenderTest : public QObject {
         const auto select = [&app](Json ids) {
             app.conf().change([&](ostrel::config::Config& c) { c["topics_selected"] = ids; });
             app._apply_topics_taxonomy(app.selection().taxonomy);
-            app._rebuild_feed();
+            app.feed().rebuild_feed();
         };
         select(Json::array({"esportes"}));
-        QCOMPARE(app.feed_state().news_count, 1);
+        QCOMPARE(app.feed().state().news_count, 1);
         QVERIFY(feed_of(app).text().contains(q("Futebol")) && !feed_of(app).text().contains(q("Juros")));
-        QCOMPARE(app.feed_state().feed_items.size(), size_t{3});
+        QCOMPARE(app.feed().state().feed_items.size(), size_t{3});
         select(Json::array());
         QCOMPARE(feed_of(app).text(), QString());
         QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
         select(Json::array({"economia", "esportes"}));
-        QCOMPARE(app.feed_state().news_count, 3);
+        QCOMPARE(app.feed().state().news_count, 3);
         const QString text = feed_of(app).text();
         QVERIFY(text.indexOf(q("Juros")) < text.indexOf(q("Futebol")) &&
                 text.indexOf(q("Futebol")) < text.indexOf(q("Câmbio")));
@@ -371,14 +371,14 @@ class FeedRenderTest : public QObject {
         const auto switch_filter = [&app](bool active) {
             app.filters() = Json::array({Json{{"name", "Vale"}, {"sentence", "vale -greve"}, {"active", active}}});
             app._persist_filters();
-            app._rebuild_feed();
+            app.feed().rebuild_feed();
         };
         switch_filter(true);
-        QCOMPARE(app.feed_state().news_count, 1);
+        QCOMPARE(app.feed().state().news_count, 1);
         QVERIFY(feed_of(app).text().contains(q("Vale sobe")) && !feed_of(app).text().contains(q("Petrobras")));
         QVERIFY(f.config()["filters"][0]["active"] == Json(true));
         switch_filter(false);
-        QCOMPARE(app.feed_state().news_count, 3);
+        QCOMPARE(app.feed().state().news_count, 3);
         const QString text = feed_of(app).text();
         QVERIFY(text.indexOf(q("Vale sobe")) < text.indexOf(q("Petrobras cai")) &&
                 text.indexOf(q("Petrobras cai")) < text.indexOf(q("Vale em greve")));
@@ -389,9 +389,9 @@ class FeedRenderTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         for (int i = 0; i <= 600; ++i)
-            app._insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
-        app._rebuild_feed();
-        QCOMPARE(app.feed_state().news_count, 600);
+            app.feed().insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
+        app.feed().rebuild_feed();
+        QCOMPARE(app.feed().state().news_count, 600);
         QVERIFY(!feed_of(app).text().contains(q("item 0\n")));
         QVERIFY(feed_of(app).text().contains(q("item 1\n")));
     }

@@ -94,7 +94,7 @@ Json news(const std::string& hash, const std::string& headline, const Json& extr
 
 void deliver(App& app, const std::vector<Json>& items, const std::string& type) {
     for (const auto& item : items) app.queue().put(feed::make_event(type, item));
-    app._poll_once();
+    app.poll_once();
 }
 
 SimApp::SimApp(const std::string& relay_suffix) : sim({"--history", "0", "--rate", "0", "--quiet"}) {
@@ -106,9 +106,9 @@ SimApp::SimApp(const std::string& relay_suffix) : sim({"--history", "0", "--rate
 }
 
 void SimApp::publish(const Json& item) {
-    const int before = app().feed_state().news_count;
+    const int before = app().feed().state().news_count;
     sim.push_news(item);
-    QVERIFY(QTest::qWaitFor([&] { return app().feed_state().news_count > before; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return app().feed().state().news_count > before; }, 20000));
 }
 
 const iso_time::OffsetFn& three_hours_behind() {

@@ -56,7 +56,7 @@ class ReaderPlaceTest : public QObject {
         deliver(app, {Json::object()}, "boot_done");
         QVERIFY(feed.at_end());
         s.publish(news("art", "Vale anuncia recompra", {{"corpo", "Primeiro parágrafo.\nSegundo parágrafo."}}));
-        const int n = app.feed_state().news_count - 1;
+        const int n = app.feed().state().news_count - 1;
         const QString ver = QStringLiteral("ver_%1").arg(n);
         click_tag(feed, ver);
         QTRY_COMPARE_WITH_TIMEOUT(tag_text(feed, ver), HIDE, 20000);
@@ -125,7 +125,7 @@ class ReaderPlaceTest : public QObject {
         QCOMPARE(feed.shown_range().start, top);
         QCOMPARE(reader_of(app).marker()->text(), QString::fromUtf8("↓ 3 novas"));
 
-        app._on_lang_change("en");  // a rebuild redraws the feed: nothing counted is below now
+        app.change_language("en");  // a rebuild redraws the feed: nothing counted is below now
         QVERIFY(!reader_of(app).marker()->isVisible());
         deliver(app, items(43, 1));
         QCOMPARE(reader_of(app).marker()->text(), QString::fromUtf8("↓ 1 new"));

@@ -1,0 +1,50 @@
+#include "app/preferences.h"
+
+#include <algorithm>
+
+#include "audio/speech_plan.h"
+#include "i18n/i18n.h"
+#include "relay/records.h"
+#include "storage/config.h"
+#include "util/text.h"
+
+namespace ostrel {
+
+Preferences::Preferences(std::shared_ptr<config::Store> conf)
+    : conf_(std::move(conf)), theme_(themes::Theme::named(conf_->text("theme"))) {
+    const auto stored = conf_->snapshot();
+    switches_ = Switches::from_config(stored);
+    impact_min_ = feed::whole_number_of(stored.value("impact_min", Json(0))).value_or(0);
+}
+
+void Preferences::toggle_theme() {
+    theme_ = theme_.toggled();
+    conf_->change([&](config::Config& c) { c["theme"] = theme_.name; });
+}
+
+void Preferences::toggle(bool& on, const char* key) {
+    on = !on;
+    conf_->change([&](config::Config& c) { c[key] = on; });
+}
+
+void Preferences::toggle_alarm() { toggle(switches_.alarm, "sound_alarm"); }
+void Preferences::toggle_voice() { toggle(switches_.voice, "sound_voice"); }
+void Preferences::toggle_log_text() { toggle(switches_.log_text, "log_text"); }
+void Preferences::toggle_log_excel() { toggle(switches_.log_excel, "log_excel"); }
+
+long long Preferences::impact_of_text(std::string_view typed) { return parse_whole_number(typed).value_or(0); }
+
+long long Preferences::confirm_impact(std::string_view typed) {
+    impact_min_ = std::clamp(impact_of_text(typed), 0LL, 100LL);
+    conf_->change([&](config::Config& c) { c["impact_min"] = impact_min_; });
+    return impact_min_;
+}
+
+std::string Preferences::set_language(const std::string& code) {
+    const std::string lang = i18n::set_language(code);
+    audio::set_language(lang);
+    conf_->change([&](config::Config& c) { c["language"] = lang; });
+    return lang;
+}
+
+}  // namespace ostrel

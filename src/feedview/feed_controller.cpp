@@ -1,0 +1,155 @@
+#include "feedview/feed_controller.h"
+
+#include <QLabel>
+#include <utility>
+
+#include "app/themes.h"
+#include "app/ui_thread.h"
+#include "app/widgets.h"
+#include "feedview/feed_format.h"
+#include "feedview/item_drawing.h"
+#include "feedview/reader_place.h"
+#include "feedview/tagged_text.h"
+#include "feedview/tickers.h"
+#include "i18n/i18n.h"
+#include "util/text.h"
+#include "util/unicode.h"
+
+namespace ostrel::feedview {
+
+using ui::qs;
+
+namespace {
+
+const QString QUOTE_TAG = QStringLiteral("cot_line");
+
+QString tag_name(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
+
+// The sentiment family "neg", "pos" or "neu" names its tags "neg_meta", ...
+QString family_prefix(const std::string& pfx) { return QString::fromStdString(pfx + "_"); }
+
+}  // namespace
+
+FeedController::FeedController(Widgets widgets, Gate gate, std::unique_ptr<ArticleActions> actions)
+    : widgets_(widgets), gate_(std::move(gate)), actions_(std::move(actions)) {
+    widgets_.reader.set_reading([this](TextRange shown) { return actions_->article_in(shown); });
+}
+
+void FeedController::apply_colors(const themes::Palette& c) {
+    colors_ = &c;
+    actions_->set_colors(c);
+    auto& view = widgets_.feed;
+    const struct {
+        const char* pfx;
+        const std::string& fg;
+        const std::string& bg;
+    } families[] = {{"neg", c.neg_fg, c.neg_bg}, {"pos", c.pos_fg, c.pos_bg}, {"neu", c.neu_fg, c.neu_bg}};
+    for (const auto& f : families) {
+        configure_item_family(view, family_prefix(f.pfx), color_of(f.fg), color_of(c.fg), color_of(f.bg));
+    }
+    configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
+    configure_small_tag(view, LINK_TAG, color_of(c.link_fg), true);
+    recolor_own_tags(view, color_of(c.link_fg));
+}
+
+bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
+    if (!gate_.selection_admits(item)) return false;
+    return !arriving || feed::impact_of(item) >= gate_.impact_threshold();
+}
+
+FeedController::Arrival FeedController::take_news(const feed::NewsItem& item, bool live) {
+    Arrival arrival;
+    if (!item.is_object()) return arrival;  // a data line whose JSON is not a record (null too)
+    arrival.fresh = feed_.remember_hash(feed::news_hash(item));
+    if (!arrival.fresh || !admits(item, true)) return arrival;
+    arrival.headline = insert_news(item, !live);
+    arrival.drawn = true;
+    if (!live) ++feed_.boot_drawn;
+    return arrival;
+}
+
+void FeedController::boot_done() { widgets_.reader.arrived(std::exchange(feed_.boot_drawn, 0)); }
+
+std::string FeedController::insert_news(const feed::NewsItem& item, bool silent) {
+    ui::assert_ui_thread();
+    feed_.remember_item(item);
+
+    const int n = feed_.news_count;
+    const std::string sentiment = feed::sentiment_of(item);
+    const std::string pfx = sentiment.substr(0, 3);
+    const int impact = feed::impact_of(item);
+    const ItemLines lines{
+        .meta = meta_text(_sent_label(sentiment), impact, _fmt_ts_local(member(item, "ts"), feed_.local_offset)),
+        .headline = i18n::pick_field(item, "manchete"),
+        .summary = i18n::pick_field(item, "resumo"),
+        .analysis = {},
+        .tickers = tickers::item_tickers(item),
+        .source = field_text(item, "fonte"),
+        .link = std::string(unicode::trim(field_text(item, "link"))),
+    };
+    const ItemOwnTags own{[n](int i) { return QStringLiteral("ativo_%1_%2").arg(n).arg(i); }, tag_name("link_", n)};
+    const std::string hash = feed::news_hash_trimmed(item);
+    auto& view = widgets_.feed;
+    {
+        auto edit = view.edit();
+        draw_item(view, edit, lines, item_family(family_prefix(pfx)), own, color_of(colors_->link_fg));
+        if (!hash.empty()) actions_->draw(n, hash, pfx, lines.headline, lines.summary);
+        edit.append(u"\n");
+    }
+    trim_feed();
+    if (!silent) widgets_.reader.arrived();
+    ++feed_.news_count;
+    update_count_label();
+    return lines.headline;
+}
+
+void FeedController::insert_quote(const feed::QuoteItem& item) {
+    const std::string line = "[COT] " + _fmt_ts_local(member(item, "ts"), feed_.local_offset) + "  " +
+                             text_of(member(item, "cotacao_t0")) + "  " + text_of(member(item, "cotacao_t5")) + "\n";
+    {
+        auto edit = widgets_.feed.edit();
+        edit.append(qs(line), {QUOTE_TAG});
+    }
+    trim_feed();
+    widgets_.reader.arrived();
+}
+
+void FeedController::trim_feed() {
+    try {
+        widgets_.feed.trim_lines(FeedState::FEED_MAX_LINES);
+    } catch (...) {
+        // The feed stays longer until the next trim succeeds.
+    }
+}
+
+void FeedController::update_count_label() {
+    widgets_.count.setText(qs(i18n::t("feed.count", {{"n", std::to_string(feed_.news_count)}})));
+}
+
+void FeedController::clear_feed() {
+    widgets_.feed.clear();
+    feed_.news_count = 0;
+    actions_->forget();
+    feed_.feed_items.clear();
+    update_count_label();
+    widgets_.reader.go_to_end();
+}
+
+void FeedController::rebuild_feed() {
+    const std::deque<feed::NewsItem> items = std::move(feed_.feed_items);
+    widgets_.feed.clear();
+    feed_.news_count = 0;
+    actions_->forget();
+    feed_.feed_items.clear();
+    for (const auto& item : items) {
+        if (admits(item, false)) {
+            insert_news(item, true);
+        } else {
+            feed_.feed_items.push_back(item);
+        }
+    }
+    update_count_label();
+    widgets_.reader.forget_arrivals();
+}
+
+}  // namespace ostrel::feedview

@@ -1,0 +1,82 @@
+#pragma once
+// The live feed: the gate that admits an arriving item, drawing news items and quotes,
+// the bounds on what the feed keeps, clearing and rebuilding, the item counter, and the
+// article actions of the drawn items. Drawing never sounds: the caller hands a live item
+// that was drawn to the announcer. UI thread only.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "feedview/article_actions.h"
+#include "feedview/feed_state.h"
+#include "relay/records.h"
+
+class QLabel;
+
+namespace ostrel::feedview {
+
+class ReaderPlace;
+class TaggedTextView;
+
+class FeedController : public QObject {
+  public:
+    // Where the feed shows: its text, the reader's place in it and the item counter.
+    struct Widgets {
+        TaggedTextView& feed;
+        ReaderPlace& reader;
+        QLabel& count;
+    };
+    // What the gate asks: whether the selection (topics and saved filters) admits an item,
+    // and the impact threshold in force.
+    struct Gate {
+        std::function<bool(const feed::NewsItem&)> selection_admits;
+        std::function<int()> impact_threshold;
+    };
+    // What became of an arriving item.
+    struct Arrival {
+        bool fresh = false;    // not seen before in this run
+        bool drawn = false;    // admitted and drawn
+        std::string headline;  // as drawn, in the active language
+    };
+
+    FeedController(Widgets widgets, Gate gate, std::unique_ptr<ArticleActions> actions);
+
+    ArticleActions& actions() { return *actions_; }
+    const ArticleActions& actions() const { return *actions_; }
+    const FeedState& state() const { return feed_; }
+    // Time zone of the times shown (empty: the machine's).
+    void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
+    // The feed's text styles in the palette's colours.
+    void apply_colors(const themes::Palette& colors);
+
+    // An item from the stream (live) or from a boot load: drawn once, when the gate
+    // admits it; a boot item is drawn silently and counted for the end of the load.
+    Arrival take_news(const feed::NewsItem& item, bool live);
+    // The boot load has ended: the reader's marker counts what it drew.
+    void boot_done();
+
+    // Draws the item at the end and remembers it; a silent one (boot load, rebuild) does
+    // not count as an arrival for the reader. Returns the headline drawn.
+    std::string insert_news(const feed::NewsItem& item, bool silent = false);
+    void insert_quote(const feed::QuoteItem& item);
+    void trim_feed();
+    void clear_feed();
+    // Redraws the remembered items under the selection in force.
+    void rebuild_feed();
+    void update_count_label();
+
+  private:
+    // The one gate: the selection must admit the item, and an arriving one must reach the
+    // impact threshold. A rebuild leaves the threshold out: every remembered item reached
+    // it when it arrived.
+    bool admits(const feed::NewsItem& item, bool arriving) const;
+
+    Widgets widgets_;
+    Gate gate_;
+    std::unique_ptr<ArticleActions> actions_;
+    const themes::Palette* colors_ = nullptr;
+    FeedState feed_;
+};
+
+}  // namespace ostrel::feedview
