@@ -12,7 +12,7 @@
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
-#include "selection/filters.h"
+#include "selection/selection_controller.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "update/update_controller.h"
@@ -44,17 +44,30 @@ App::App(std::string config_path, Timing timing)
     const auto conf = conf_->snapshot();
     const std::string configured = field_text(conf, "language");
     audio::set_language(i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured));
-    selection_.filters = filters::sanitize(conf.value("filters", Json::array()));
-    _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
     proxy::start(conf_->get(proxy::CONFIG_KEY));  // every request from here on, logged once
     _build_ui();
     _set_window_icon();
+    selection_ = std::make_unique<selection::SelectionController>(
+        *window_, conf_, *theme_.colors,
+        selection::SelectionController::Hooks{
+            .selection_changed =
+                [this] {
+                    _rebuild_feed();
+                    strips_->refresh_market_strips();
+                },
+            .financial_changed = [this] { strips_->refresh_market_strips(); },
+            .for_each_item =
+                [this](const selection::SelectionController::ItemFn& fn) {
+                    for (const auto& item : feed_.feed_items) fn(item);
+                },
+        });
     _apply_theme();
     strips_ = std::make_unique<banners::StripsController>(
-        *window_->strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
+        *window_->strips, conf_, queue_, [this] { return selection_->has_financial_active(); },
+        timing_.banner_every_ms);
     session_ = std::make_unique<relay::SessionController>(
         relay::SessionController::Widgets{*window_, *window_->lbl_status, *window_->lbl_token_info}, conf_, creds_,
         queue_, timing_.stream,
@@ -79,7 +92,7 @@ App::App(std::string config_path, Timing timing)
     ui::post_after(window_.get(), timing_.poll_ms, [this] { _poll_queue(); });
     ui::post_after(window_.get(), timing_.clock_first_ms, [this] { _tick_clock(); });
     ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
-    ui::post_after(window_.get(), timing_.tags_first_ms, [this] { _check_tags_async(); });
+    ui::post_after(window_.get(), timing_.tags_first_ms, [this] { selection_->check_tags_async(); });
 }
 
 // Speech about this window's feed ends with it; the mixer stays open until the process ends.

@@ -25,8 +25,6 @@
 #include "relay/credentials.h"
 #include "relay/records.h"
 #include "relay/stream.h"
-#include "selection/selection.h"
-#include "selection/selection_windows.h"
 #include "storage/config.h"
 #include "storage/journal.h"
 #include "util/iso_time.h"
@@ -44,6 +42,9 @@ class StripsController;
 }
 namespace ostrel::relay {
 class SessionController;
+}
+namespace ostrel::selection {
+class SelectionController;
 }
 
 namespace ostrel {
@@ -136,24 +137,10 @@ class App : public QObject {
     void _insert_search_item(feedview::TaggedTextView& view, const feed::NewsItem& item, int i);
     void _copy_share_from_results(const std::string& hash);
 
-    // ---- topics and filters (selection/topics_app.cpp)
-    void _apply_topics_taxonomy(const Json& tax);
-    void _check_tags_async();
-    void _on_tags_loaded(const Json& tax);
-    void _open_topics();
-    void _on_topic_toggle(const std::string& tid, bool ticked);
-    void _open_filters();
-    bool _topic_allows(const feed::NewsItem& item) const;
-    bool _item_financial(const feed::NewsItem& item) const;
-    bool _has_financial_active() const;
-    // The saved filters as the filters window edits them: change `filters()`, then
-    // persist (sanitised, stored and saved) and rebuild the feed.
-    Json& filters() { return selection_.filters; }
-    void _persist_filters();
-
     // ---- the controllers
     banners::StripsController& strips_controller() const { return *strips_; }
     relay::SessionController& session() const { return *session_; }
+    selection::SelectionController& selection_controller() const { return *selection_; }
     banners::Strips& strips() const { return *window_->strips; }
 
     // ---- the features, for the parts of the client that are not App operations, and tests
@@ -168,8 +155,6 @@ class App : public QObject {
     const Switches& switches() const { return switches_; }
     const feedview::FeedState& feed_state() const { return feed_; }
     const feedview::SearchView& search_view() const { return search_; }
-    const selection::Selection& selection() const { return selection_; }
-    const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
     // Time zone used for the times shown in the feed and the search results (tests).
     void set_local_offset(iso_time::OffsetFn offset_of);
 
@@ -205,14 +190,13 @@ class App : public QObject {
     themes::Theme theme_;
     Switches switches_;
     std::unique_ptr<logger::Journal> journal_;
-    selection::Selection selection_;
-    selection::SelectionWindows selection_windows_;
     feedview::FeedState feed_;
     feedview::SearchView search_;
     // The controllers: each built with what it uses, after the window.
     std::unique_ptr<update::UpdateController> update_;
     std::unique_ptr<banners::StripsController> strips_;
     std::unique_ptr<relay::SessionController> session_;
+    std::unique_ptr<selection::SelectionController> selection_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback
 };
 

@@ -22,6 +22,7 @@
 #include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "selection/selection_controller.h"
 
 namespace ostrel {
 
@@ -252,8 +253,8 @@ void App::_build_ui() {
     QObject::connect(w.impact_entry, &QLineEdit::editingFinished, this, ui::guarded([this] { _on_impact_change(); }));
     ui::on_click(w.btn_alarm, [this] { _toggle_alarm(); });
     ui::on_click(w.btn_voice, [this] { _toggle_voice(); });
-    ui::on_click(w.btn_topics, [this] { _open_topics(); });
-    ui::on_click(w.btn_filters, [this] { _open_filters(); });
+    ui::on_click(w.btn_topics, [this] { selection_->open_topics(); });
+    ui::on_click(w.btn_filters, [this] { selection_->open_filters(); });
     QObject::connect(w.opt_lang, &QComboBox::activated, this, [this](int index) {
         std::string code = ui::ss(window_->opt_lang->itemData(index).toString());
         ui::guard([this, code] { _on_lang_change(code); });
@@ -271,7 +272,7 @@ void App::_apply_theme() {
     window_->apply_colors(*theme_.colors);
     _configure_feed_tags();
     if (search_.win) search_.win->apply_colors(*theme_.colors);
-    selection_windows_.apply_colors(*theme_.colors);
+    selection_->apply_colors(*theme_.colors);
     _update_alarm_btn();
     _update_voice_btn();
     _update_log_text_btn();

@@ -15,7 +15,7 @@
 #include "i18n/i18n.h"
 #include "banners/strips_controller.h"
 #include "relay/session_controller.h"
-#include "selection/filters.h"
+#include "selection/selection_controller.h"
 #include "update/update_controller.h"
 #include "util/text.h"
 
@@ -90,8 +90,7 @@ void App::news_path(const feed::FeedEvent& event) {
     if (!item.is_object()) return;  // a data line whose JSON is not a record (null too)
     if (!feed_.remember_hash(feed::news_hash(item))) return;
     const bool silent = event.is(feed::events::NEWS_BOOT);
-    if (_topic_allows(item) && feed::impact_of(item) >= impact_threshold() &&
-        filters::matches(item, selection_.filters)) {
+    if (selection_->admits(item) && feed::impact_of(item) >= impact_threshold()) {
         _insert_news(item, silent);
         if (silent) ++feed_.boot_drawn;
     }

@@ -15,7 +15,7 @@
 #include "feedview/tagged_text.h"
 #include "feedview/tickers.h"
 #include "i18n/i18n.h"
-#include "selection/filters.h"
+#include "selection/selection_controller.h"
 #include "storage/applog.h"
 #include "util/text.h"
 #include "util/unicode.h"
@@ -123,7 +123,8 @@ void App::draw_actions(int n, const std::string& hash, const std::string& pfx, c
 void App::announce_news(const feed::NewsItem& item, const std::string& headline) {
     bool done = false;
     try {
-        done = audio::announce(item, headline, true, _item_financial(item), {switches_.alarm, switches_.voice});
+        done =
+            audio::announce(item, headline, true, selection_->item_financial(item), {switches_.alarm, switches_.voice});
     } catch (...) {
         std::fprintf(stderr, "%s\n", applog::describe(std::current_exception()).c_str());
     }
@@ -184,7 +185,7 @@ void App::_rebuild_feed() {
     feed_.forget_drawn();
     feed_.feed_items.clear();
     for (const auto& item : items) {
-        if (_topic_allows(item) && filters::matches(item, selection_.filters)) {
+        if (selection_->admits(item)) {
             _insert_news(item, true);
         } else {
             feed_.feed_items.push_back(item);

@@ -6,6 +6,7 @@
 #include "banners/strips_controller.h"
 #include "i18n/i18n.h"
 #include "relay/session_controller.h"
+#include "selection/selection_controller.h"
 
 namespace ostrel {
 
@@ -19,6 +20,7 @@ void App::_on_lang_change(const std::string& code) {
     _update_log_excel_btn();
     session_->redraw_account_line();
     strips_->relabel();
+    selection_->relabel();
     _rebuild_feed();
 }
 
