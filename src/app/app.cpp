@@ -20,7 +20,7 @@
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
-#include "selection/filters.h"
+#include "selection/selection_controller.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "update/update_controller.h"
@@ -69,8 +69,6 @@ App::App(std::string config_path, Timing timing)
     const auto conf = conf_->snapshot();
     const std::string configured = field_text(conf, "language");
     audio::set_language(i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured));
-    selection_.filters = filters::sanitize(conf.value("filters", Json::array()));
-    _apply_topics_taxonomy(conf.value("topics_taxonomy", Json::array()));
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
@@ -97,7 +95,7 @@ App::App(std::string config_path, Timing timing)
     ui::post_after(window_.get(), timing_.poll_ms, [this] { poll_queue(); });
     ui::post_after(window_.get(), timing_.clock_first_ms, [this] { tick_clock(); });
     ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
-    ui::post_after(window_.get(), timing_.tags_first_ms, [this] { _check_tags_async(); });
+    ui::post_after(window_.get(), timing_.tags_first_ms, [this] { selection_->check_tags_async(); });
 }
 
 // Speech about this window's feed ends with it; the mixer stays open until the process ends.
@@ -130,15 +128,26 @@ void App::build_window() {
 
 void App::build_controllers() {
     MainWindow& w = *window_;
+    selection_ = child_of<selection::SelectionController>(
+        w, w, conf_, prefs_.colors(),
+        selection::SelectionController::Hooks{
+            .selection_changed =
+                [this] {
+                    feed_->rebuild_feed();
+                    strips_->refresh_market_strips();
+                },
+            .financial_changed = [this] { strips_->refresh_market_strips(); },
+            .for_each_item =
+                [this](const selection::SelectionController::ItemFn& fn) {
+                    for (const auto& item : feed_->state().feed_items) fn(item);
+                },
+        });
     auto actions = std::make_unique<feedview::ArticleActions>(
         *w.feed, conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
     feed_ = child_of<feedview::FeedController>(
         w, feedview::FeedController::Widgets{*w.feed, *w.reader, *w.lbl_count},
         feedview::FeedController::Gate{
-            .selection_admits =
-                [this](const feed::NewsItem& item) {
-                    return _topic_allows(item) && filters::matches(item, selection_.filters);
-                },
+            .selection_admits = [this](const feed::NewsItem& item) { return selection_->admits(item); },
             .impact_threshold =
                 [this] {
                     const auto value = Preferences::impact_of_text(window_->impact_text());
@@ -148,7 +157,7 @@ void App::build_controllers() {
         std::move(actions));
     feed_->set_local_offset(local_offset_);
     announcer_ = std::make_unique<audio::Announcer>(audio::Announcer::Hooks{
-        .financial = [this](const feed::NewsItem& item) { return _item_financial(item); },
+        .financial = [this](const feed::NewsItem& item) { return selection_->item_financial(item); },
         .switches =
             [this] {
                 return audio::AlertSwitches{prefs_.switches().alarm, prefs_.switches().voice};
@@ -156,7 +165,7 @@ void App::build_controllers() {
         .failed = [this] { set_conn_status(i18n::t("status.audio_fail"), ""); },
     });
     strips_ = child_of<banners::StripsController>(
-        w, *w.strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
+        w, *w.strips, conf_, queue_, [this] { return selection_->has_financial_active(); }, timing_.banner_every_ms);
     session_ = child_of<relay::SessionController>(
         w, relay::SessionController::Widgets{w, *w.lbl_status, *w.lbl_token_info}, conf_, creds_, queue_,
         timing_.stream, [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
@@ -182,8 +191,8 @@ void App::connect_window() {
                 prefs_.toggle_voice();
                 switched();
             },
-        .topics = [this] { _open_topics(); },
-        .filters = [this] { _open_filters(); },
+        .topics = [this] { selection_->open_topics(); },
+        .filters = [this] { selection_->open_filters(); },
         .theme = [this] { toggle_theme(); },
         .clear = [this] { feed_->clear_feed(); },
         .log_text =
@@ -207,7 +216,7 @@ void App::apply_theme() {
     window_->apply_colors(colors);
     feed_->apply_colors(colors);
     if (search_.win) search_.win->apply_colors(colors);
-    selection_windows_.apply_colors(colors);
+    selection_->apply_colors(colors);
 }
 
 void App::toggle_theme() {
@@ -222,6 +231,7 @@ void App::change_language(const std::string& code) {
     window_->relabel();
     session_->redraw_account_line();
     strips_->relabel();
+    selection_->relabel();
     feed_->rebuild_feed();
 }
 

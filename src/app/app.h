@@ -21,8 +21,6 @@
 #include "relay/credentials.h"
 #include "relay/records.h"
 #include "relay/stream.h"
-#include "selection/selection.h"
-#include "selection/selection_windows.h"
 #include "storage/config.h"
 #include "storage/journal.h"
 #include "util/iso_time.h"
@@ -43,6 +41,9 @@ class Strips;
 }  // namespace ostrel::banners
 namespace ostrel::relay {
 class SessionController;
+}
+namespace ostrel::selection {
+class SelectionController;
 }
 
 namespace ostrel {
@@ -84,19 +85,6 @@ class App : public QObject {
     void toggle_theme();
     void change_language(const std::string& code);
 
-    // ---- topics and filters (selection/topics_app.cpp)
-    void _apply_topics_taxonomy(const Json& tax);
-    void _check_tags_async();
-    void _on_tags_loaded(const Json& tax);
-    void _open_topics();
-    void _on_topic_toggle(const std::string& tid, bool ticked);
-    void _open_filters();
-    bool _topic_allows(const feed::NewsItem& item) const;
-    bool _item_financial(const feed::NewsItem& item) const;
-    bool _has_financial_active() const;
-    Json& filters() { return selection_.filters; }
-    void _persist_filters();
-
     // ---- search (feedview/search_app.cpp)
     void _show_search_help(bool show);
     void _run_search();
@@ -119,8 +107,7 @@ class App : public QObject {
     relay::SessionController& session() const { return *session_; }
     banners::Strips& strips() const { return *window_->strips; }
     const feedview::SearchView& search_view() const { return search_; }
-    const selection::Selection& selection() const { return selection_; }
-    const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
+    selection::SelectionController& selection_controller() const { return *selection_; }
     // Time zone used for the times shown in the feed, the results and the strips (tests).
     void set_local_offset(iso_time::OffsetFn offset_of);
 
@@ -149,13 +136,12 @@ class App : public QObject {
     Preferences prefs_;
     std::unique_ptr<logger::Journal> journal_;
     std::unique_ptr<audio::Announcer> announcer_;
-    selection::Selection selection_;
-    selection::SelectionWindows selection_windows_;
     feedview::SearchView search_;
     iso_time::OffsetFn local_offset_;
     ui::OwnedWindow<MainWindow> window_;
     // The controllers draw into the window and go with it (they are its children): one
     // that outlived the window would draw into widgets that are gone.
+    selection::SelectionController* selection_ = nullptr;
     feedview::FeedController* feed_ = nullptr;
     banners::StripsController* strips_ = nullptr;
     relay::SessionController* session_ = nullptr;

@@ -129,6 +129,22 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"filters.test_result",
          {"{n} de {total} notícias carregadas casam com este filtro.", "{n} of {total} loaded news match this filter.",
           "{n} de {total} noticias cargadas coinciden con este filtro."}},
+        {"filters.error.quote",
+         {"Aspas sem fechamento: feche a frase exata com outra \".",
+          "Unclosed quote: end the exact phrase with another \".",
+          "Comillas sin cerrar: cierra la frase exacta con otra \"."}},
+        {"filters.error.operator",
+         {"OU/E sem termo de um dos lados.", "OR/AND without a term on one side.",
+          "OU/E (OR/AND) sin término a un lado."}},
+        {"filters.error.sign",
+         {"Sinal - ou ! sozinho: junte-o ao termo (ex.: -greve).",
+          "Lone - or ! sign: put it right before the term (e.g. -strike).",
+          "Signo - o ! suelto: pégalo al término (ej.: -huelga)."}},
+        {"filters.error.no_terms",
+         {"A frase não tem nenhum termo.", "The phrase has no term.", "La frase no tiene ningún término."}},
+        {"filters.deleted",
+         {"Filtro \"{name}\" excluído.", "Filter \"{name}\" deleted.", "Filtro \"{name}\" eliminado."}},
+        {"filters.undo", {"Desfazer", "Undo", "Deshacer"}},
         {"search.help",
          {"Termos (E): spacex tesla  ·  Curinga: Space* ou *coin  ·  Frase: \"kora vint\"\nCampo: titulo:spacex · "
           "corpo:juros · tag:economia · fonte:infomoney · ativo:PETR4\nPeríodo: últimas 2h · últimos 4 dias · 30 min · "
@@ -191,8 +207,7 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"fatal.error", {"Falha fatal no app", "Fatal app failure", "Fallo fatal de la app"}},
         // Desktop notifications of the items that pass the alert rule.
         {"notify.title", {"{label} · impacto {impact}", "{label} · impact {impact}", "{label} · impacto {impact}"}},
-        {"notify.burst",
-         {"{n} notícias importantes", "{n} important news", "{n} noticias importantes"}},
+        {"notify.burst", {"{n} notícias importantes", "{n} important news", "{n} noticias importantes"}},
         {"notify.open", {"Abrir", "Open", "Abrir"}},
         // The tray icon: its tooltip and menu.
         {"tray.unread", {"{n} não lidas", "{n} unread", "{n} sin leer"}},

@@ -1,5 +1,7 @@
 #include "selection/filter_list.h"
 
+#include <algorithm>
+
 #include "selection/filters.h"
 #include "util/unicode.h"
 
@@ -44,6 +46,13 @@ EditEffect save_rule(Json& filters, size_t i, std::string_view name, std::string
 EditEffect delete_rule(Json& filters, size_t i) {
     if (rule_at(filters, i) == nullptr) return EditEffect::nothing;
     filters.erase(i);
+    return EditEffect::store_and_rebuild;
+}
+
+EditEffect insert_rule(Json& filters, size_t i, const Json& rule) {
+    if (!filters.is_array() || !rule.is_object()) return EditEffect::nothing;
+    const auto at = static_cast<std::ptrdiff_t>(std::min(i, filters.size()));
+    filters.insert(filters.begin() + at, rule);
     return EditEffect::store_and_rebuild;
 }
 

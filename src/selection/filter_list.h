@@ -30,4 +30,8 @@ EditEffect save_rule(Json& filters, size_t i, std::string_view name, std::string
 // Removes the filter at `i`; the ones after it move up by one.
 EditEffect delete_rule(Json& filters, size_t i);
 
+// Puts `rule` back at `i` (at the end when the list is shorter now): the undo of a
+// delete. A `rule` that is not a record changes nothing.
+EditEffect insert_rule(Json& filters, size_t i, const Json& rule);
+
 }  // namespace ostrel::filters

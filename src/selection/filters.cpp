@@ -237,6 +237,35 @@ std::vector<FilterGroup> parse(std::string_view sentence) {
     return groups;
 }
 
+std::optional<std::string> check(std::string_view sentence) {
+    const std::string_view text = unicode::trim(sentence);
+    if (text.empty()) return std::nullopt;
+    std::vector<Phrase> phrases;
+    const std::vector<Word> words = tokenize(text, phrases);
+    for (const Word& word : words) {
+        if (word.phrase < 0 && word.text.find('"') != std::string_view::npos) return "filters.error.quote";
+    }
+    // What came last: nothing yet, a term, or an operator that still waits for its term.
+    enum class Last { start, term, op } last = Last::start;
+    for (const Word& word : words) {
+        if (word.phrase >= 0) {
+            last = Last::term;
+        } else if (is_or_word(word.text) || is_and_word(word.text)) {
+            if (last != Last::term) return "filters.error.operator";
+            last = Last::op;
+        } else if (looks_like_phrase_marker(word.text)) {
+            continue;
+        } else if (word.text == "-" || word.text == "!") {
+            return "filters.error.sign";
+        } else {
+            last = Last::term;
+        }
+    }
+    if (last == Last::op) return "filters.error.operator";
+    if (parse(text).empty()) return "filters.error.no_terms";
+    return std::nullopt;
+}
+
 std::string _haystack(const feed::NewsItem& item) {
     std::string out = i18n::pick_field(item, "manchete");
     for (const std::string& part : {i18n::pick_field(item, "resumo"), i18n::pick_field(item, "analise"),

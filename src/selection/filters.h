@@ -1,6 +1,7 @@
 #pragma once
 // The filter language: saved sentences of required, excluded and alternative terms
-// that decide which news items are shown. Pure functions; nothing here fails.
+// that decide which news items are shown. Pure functions; nothing here fails: a sentence
+// off the grammar yields fewer terms or none, and `check` tells what is off.
 //
 // A sentence is words separated by white space. Side by side, terms are all required
 // ("AND", "E" and "&&" may be written and are skipped); "OR", "OU" or "||" separate
@@ -52,6 +53,13 @@ struct FilterGroup {
 
 // Alternatives of a sentence, in order; groups without any term are dropped.
 std::vector<FilterGroup> parse(std::string_view sentence);
+
+// What keeps a sentence from reading as the user most likely meant it, as the message
+// key of the reason: a double quote left open ("filters.error.quote"), an OR or AND
+// without a term on one side ("filters.error.operator"), a "-" or "!" standing alone
+// ("filters.error.sign"), or no term at all ("filters.error.no_terms"); the first one
+// found from the left. nullopt for a sound sentence and for a blank one.
+std::optional<std::string> check(std::string_view sentence);
 
 // Whether some alternative of the sentence matches the item; a sentence without
 // terms matches nothing.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,8 +36,10 @@ TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), QMargins(12, 12, 12, 2)));
-    layout->addWidget(text_label(this, i18n::t("topics.note"), ui::app_font(9), QMargins(12, 0, 12, 8), "dim"));
+    heading_ = text_label(this, i18n::t("topics.heading"), ui::app_font(10, true), QMargins(12, 12, 12, 2));
+    note_ = text_label(this, i18n::t("topics.note"), ui::app_font(9), QMargins(12, 0, 12, 8), "dim");
+    layout->addWidget(heading_);
+    layout->addWidget(note_);
 
     for (const auto& [entry, depth] : topics::tag_display_order(taxonomy)) {
         const std::string id = entry["id"].get<std::string>();
@@ -56,6 +59,22 @@ TopicsWindow::TopicsWindow(QWidget* parent, const themes::Palette& colors, const
 
 void TopicsWindow::apply_colors(const themes::Palette& colors) { apply_window_colors(*this, colors); }
 
+void TopicsWindow::relabel() {
+    setWindowTitle(ui::qs(i18n::t("topics.title")));
+    heading_->setText(ui::qs(i18n::t("topics.heading")));
+    note_->setText(ui::qs(i18n::t("topics.note")));
+    for (const Row& row : rows_) set_plain_text(row.box, box_text(row.entry, row.depth));
+    set_plain_text(done_, i18n::t("topics.done"));
+}
+
+void TopicsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TopicsWindow::add_row(const Json& entry, int depth, bool ticked) {
     auto* box = new QCheckBox(this);
     set_plain_text(box, box_text(entry, depth));
@@ -69,7 +88,7 @@ void TopicsWindow::add_row(const Json& entry, int depth, bool ticked) {
     connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
         if (on_toggle_) ui::guard([&] { on_toggle_(id, on); });
     });
-    rows_.push_back(Row{id, depth, box});
+    rows_.push_back(Row{id, depth, box, entry});
 }
 
 }  // namespace ostrel::selection

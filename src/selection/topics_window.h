@@ -1,7 +1,8 @@
 #pragma once
 // The topics window: one tick box per topic of the taxonomy in force, children
 // indented under their parent, ticked for the selected ids. Ticking or unticking a
-// box reports (id, ticked) at once; the window keeps no selection of its own.
+// box reports (id, ticked) at once; the window keeps no selection of its own. Escape
+// closes it, as Done does.
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "util/json.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace ostrel::selection {
@@ -27,6 +29,7 @@ class TopicsWindow : public QWidget {
         std::string id;
         int depth = 0;
         QCheckBox* box = nullptr;
+        Json entry;  // the taxonomy's entry, whose label the box shows
     };
 
     // Coloured from `colors` and labelled in the active language as they are now.
@@ -35,15 +38,22 @@ class TopicsWindow : public QWidget {
 
     // Every widget in the colours of `colors` (a theme switch while the window is open).
     void apply_colors(const themes::Palette& colors);
+    // Every text again in the active language, the topics' labels included.
+    void relabel();
 
     const std::vector<Row>& rows() const { return rows_; }
     QPushButton* done_button() const { return done_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void add_row(const Json& entry, int depth, bool ticked);
 
     OnToggle on_toggle_;
     std::vector<Row> rows_;
+    QLabel* heading_ = nullptr;
+    QLabel* note_ = nullptr;
     QPushButton* done_ = nullptr;
 };
 

@@ -22,12 +22,13 @@ void init_window(QWidget& win, const QString& object_name, const std::string& ti
 }
 
 void apply_window_colors(QWidget& win, const themes::Palette& c) {
-    // %1 the window; the rest the palette's colours.
+    // %1 the window; the rest the palette's colours (%9 the state colour of a fault).
     static const QString SHEET = QStringLiteral(
         "#%1{background-color:%2;}"
         "#%1 QLabel{color:%3;background:transparent;}"
         "#%1 QLabel[role=\"dim\"],#%1 QLineEdit[role=\"dim\"]{color:%4;}"
         "#%1 QLabel[role=\"link\"]{color:%5;}"
+        "#%1 QLabel[role=\"error\"]{color:%9;}"
         "#%1 QCheckBox{color:%3;background:transparent;spacing:6px;}"
         "#%1 QCheckBox::indicator{width:12px;height:12px;border:1px solid %4;border-radius:2px;"
         "background-color:%2;}"
@@ -39,7 +40,7 @@ void apply_window_colors(QWidget& win, const themes::Palette& c) {
         "#%1 QPushButton:hover,#%1 QPushButton:pressed{background-color:%8;}"
         "#%1 QScrollArea,#%1 QScrollArea>QWidget>QWidget{background:transparent;}");
     win.setStyleSheet(SHEET.arg(win.objectName(), qs(c.bg), qs(c.fg), qs(c.fg_dim), qs(c.link_fg), qs(c.feed_bg),
-                                qs(c.btn_bg), qs(c.btn_active)));
+                                qs(c.btn_bg), qs(c.btn_active), qs(c.expired_fg)));
 }
 
 void bring_to_front(QWidget& win) {

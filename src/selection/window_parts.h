@@ -23,13 +23,14 @@ void init_window(QWidget& win, const QString& object_name, const std::string& ti
 
 // Colours `win` and all its widgets from `colors`: texts `fg` on `bg` (a label's role
 // "dim" in `fg_dim`, "link" in `link_fg`), entries `fg` on `feed_bg`, tick boxes an
-// empty box when off and a filled one when on, buttons in the button colours.
+// empty box when off and a filled one when on, buttons in the button colours; a label
+// of role "error" (a refused entry's reason) in the state colour of a fault, `expired_fg`.
 void apply_window_colors(QWidget& win, const themes::Palette& colors);
 
 // Shows the window over the others, restored when minimised, with the keyboard focus.
 void bring_to_front(QWidget& win);
 
-// A plain-text label anchored to the left, inside `pad`; `role` is "", "dim" or "link".
+// A plain-text label anchored to the left, inside `pad`; `role` is "", "dim", "link" or "error".
 QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, QMargins pad, const char* role = "");
 
 // A flat, borderless button.

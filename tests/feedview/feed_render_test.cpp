@@ -11,6 +11,7 @@
 #include "app/widgets.h"
 #include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "selection/selection_controller.h"
 #include "storage/applog.h"
 
 using ostrel::App;
@@ -346,7 +347,7 @@ class FeedRenderTest : public QObject {
                       news("e2", "Câmbio", {{"tags", {"economia"}}})});
         const auto select = [&app](Json ids) {
             app.conf().change([&](ostrel::config::Config& c) { c["topics_selected"] = ids; });
-            app._apply_topics_taxonomy(app.selection().taxonomy);
+            app.selection_controller().apply_topics_taxonomy(app.selection_controller().selection().taxonomy);
             app.feed().rebuild_feed();
         };
         select(Json::array({"esportes"}));
@@ -369,8 +370,9 @@ class FeedRenderTest : public QObject {
         App& app = *f.app;
         deliver(app, {news("f1", "Vale sobe"), news("f2", "Petrobras cai"), news("f3", "Vale em greve")});
         const auto switch_filter = [&app](bool active) {
-            app.filters() = Json::array({Json{{"name", "Vale"}, {"sentence", "vale -greve"}, {"active", active}}});
-            app._persist_filters();
+            app.selection_controller().filters() =
+                Json::array({Json{{"name", "Vale"}, {"sentence", "vale -greve"}, {"active", active}}});
+            app.selection_controller().persist_filters();
             app.feed().rebuild_feed();
         };
         switch_filter(true);

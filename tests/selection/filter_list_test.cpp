@@ -78,6 +78,35 @@ TEST(FilterListTest, ToggleAndDeleteByPosition) {
     EXPECT_EQ(list, Json::array({rule("Juros", "juros", true), rule("Cobre", "cobre", false)}));
 }
 
+TEST(FilterListTest, InsertPutsADeletedFilterBackWhereItWas) {
+    struct Case {
+        size_t deleted;
+        size_t insert_at;  // where the undo puts it back
+    };
+    // First, middle and last; and a position past the end (the list shrank since).
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{1, 9}}) {
+        Json list = two_rules();
+        list.push_back(rule("Cobre", "cobre", false));
+        const Json before = list;
+        const Json removed = list[c.deleted];
+        ASSERT_EQ(delete_rule(list, c.deleted), EditEffect::store_and_rebuild);
+        EXPECT_EQ(insert_rule(list, c.insert_at, removed), EditEffect::store_and_rebuild);
+        if (c.insert_at <= 2) {
+            EXPECT_EQ(list, before) << c.deleted;
+        } else {
+            EXPECT_EQ(list.back(), removed);
+        }
+        EXPECT_EQ(sanitize(list), list);
+    }
+    Json list = Json::array();
+    EXPECT_EQ(insert_rule(list, 0, rule("Ouro", "ouro", true)), EditEffect::store_and_rebuild);
+    EXPECT_EQ(list, Json::array({rule("Ouro", "ouro", true)}));
+    EXPECT_EQ(insert_rule(list, 0, Json("ouro")), EditEffect::nothing);
+    Json not_a_list = Json::object();
+    EXPECT_EQ(insert_rule(not_a_list, 0, rule("Ouro", "ouro", true)), EditEffect::nothing);
+    EXPECT_EQ(list.size(), 1u);
+}
+
 TEST(FilterListTest, PositionsOutsideTheListChangeNothing) {
     Json list = two_rules();
     EXPECT_EQ(set_active(list, 2, true), EditEffect::nothing);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,55 @@ TEST(ParseTest, TypedPhraseMarkerStandsForNothing) {
               "/x");
     EXPECT_EQ(describe(parse("\0"s)), "\0/"s);
 }
+
+struct CheckCase {
+    std::string sentence;
+    std::optional<std::string> reason;  // the message key, nullopt for a sound sentence
+};
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckTest, NamesTheFirstFlawOrNone) {
+    EXPECT_EQ(check(GetParam().sentence), GetParam().reason) << GetParam().sentence;
+    // Every reason is a message of the catalogue.
+    if (GetParam().reason) {
+        EXPECT_NE(i18n::t(*GetParam().reason), *GetParam().reason);
+    }
+}
+
+const std::string QUOTE = "filters.error.quote";
+const std::string OPERATOR = "filters.error.operator";
+const std::string SIGN = "filters.error.sign";
+const std::string NO_TERMS = "filters.error.no_terms";
+
+INSTANTIATE_TEST_SUITE_P(Sentences, CheckTest,
+                         ::testing::Values(
+                             // Sound: every form of the grammar, the shortest and blank ones included.
+                             CheckCase{"", std::nullopt}, CheckCase{" \t ", std::nullopt}, CheckCase{"x", std::nullopt},
+                             CheckCase{"ouro OU prata && cobre", std::nullopt},
+                             CheckCase{"a e b and c || d", std::nullopt}, CheckCase{"!mina", std::nullopt},
+                             CheckCase{"-or", std::nullopt}, CheckCase{"juros -\"banco central\"", std::nullopt},
+                             CheckCase{"mina-\"ouro\"", std::nullopt}, CheckCase{"\"a\"\"b\" OU \"c d\"", std::nullopt},
+                             CheckCase{"cripto* OU *coin", std::nullopt}, CheckCase{"\"   \" ouro", std::nullopt},
+                             CheckCase{"\0"s
+                                       "0 ouro",
+                                       std::nullopt},
+                             // A double quote left open, wherever it is.
+                             CheckCase{"\"abc OU", QUOTE}, CheckCase{"\"banco central", QUOTE},
+                             CheckCase{"\"a\" \"b", QUOTE}, CheckCase{"ouro\"", QUOTE}, CheckCase{"\"\"", QUOTE},
+                             CheckCase{"-\"x", QUOTE},
+                             // An operator without a term on one side.
+                             CheckCase{"abc OU", OPERATOR}, CheckCase{"OU abc", OPERATOR},
+                             CheckCase{"a OR || b", OPERATOR}, CheckCase{"a E", OPERATOR}, CheckCase{"and a", OPERATOR},
+                             CheckCase{"a && OU b", OPERATOR}, CheckCase{"\"x\" ||", OPERATOR},
+                             CheckCase{"OU", OPERATOR}, CheckCase{"E AND && e", OPERATOR},
+                             // A sign standing alone.
+                             CheckCase{"ouro -", SIGN}, CheckCase{"- \"x\"", SIGN}, CheckCase{"! mina", SIGN},
+                             // Not blank, and still no term.
+                             CheckCase{"\"   \"", NO_TERMS}, CheckCase{"\"  \" \" \"", NO_TERMS},
+                             CheckCase{"\0"s
+                                       "3",
+                                       NO_TERMS}));
 
 TEST(TermMatcherTest, EmptyTermGivesNone) {
     EXPECT_FALSE(TermMatcher::from_term(""));

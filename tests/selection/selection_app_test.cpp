@@ -1,5 +1,7 @@
-// The topics and filters windows driven by the real App: the taxonomy fetched from the
-// relay simulator, ticks and filters that redraw the feed, one window of each kind.
+// The selection wired into the real App: the taxonomy fetched from the relay simulator
+// after start-up, ticks and filters that redraw the feed and the market strips, open
+// windows that follow a language switch. The selection's own rules are tested on its
+// controller alone (selection_controller_test).
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include "banners/strips.h"
 #include "feedview/feed_support.h"
 #include "selection/filters_window.h"
+#include "selection/selection_controller.h"
 #include "selection/topics_window.h"
 
 using namespace ostrel;
@@ -49,9 +52,10 @@ class SelectionAppTest : public QObject {
 
     void fetched_taxonomy_replaces_the_fallback_and_is_cached() {
         SimApp s;
-        QVERIFY(QTest::qWaitFor([&] { return s.app().selection().taxonomy.size() > 1; }, 20000));
-        QVERIFY(s.fixture->config().value("topics_taxonomy", Json()) == s.app().selection().taxonomy);
-        const auto& selected = s.app().selection().selected;
+        QVERIFY(QTest::qWaitFor([&] { return s.app().selection_controller().selection().taxonomy.size() > 1; }, 20000));
+        QVERIFY(s.fixture->config().value("topics_taxonomy", Json()) ==
+                s.app().selection_controller().selection().taxonomy);
+        const auto& selected = s.app().selection_controller().selection().selected;
         QVERIFY(std::find(selected.begin(), selected.end(), "politica") != selected.end());
         deliver(s.app(), {tagged("p1", "Politica em alta", "politica")});
         QVERIFY(feed_text(s.app()).contains(q("Politica em alta")));
@@ -64,10 +68,10 @@ class SelectionAppTest : public QObject {
         QVERIFY(feed_text(app).contains(q("Voto no senado")));
 
         click(app.widgets().btn_topics);
-        QPointer<selection::TopicsWindow> win = app.selection_windows().topics;
+        QPointer<selection::TopicsWindow> win = app.selection_controller().windows().topics;
         QVERIFY(win);
         click(app.widgets().btn_topics);
-        QVERIFY(app.selection_windows().topics == win);
+        QVERIFY(app.selection_controller().windows().topics == win);
 
         click_box(topic_box(*win, "politica"));
         QVERIFY(!feed_text(app).contains(q("Voto no senado")));
@@ -80,7 +84,7 @@ class SelectionAppTest : public QObject {
         const std::string path = f->dir.file("config.json");
         f->app.reset();
         App again(path, AppFixture::fast_timing());
-        QVERIFY(again.selection().selected == std::vector<std::string>{"politica"});
+        QVERIFY(again.selection_controller().selection().selected == std::vector<std::string>{"politica"});
     }
 
     void a_new_filter_is_on_at_once_and_redraws_the_feed() {
@@ -89,33 +93,19 @@ class SelectionAppTest : public QObject {
         deliver(app, {tagged("e1", "Petroleo sobe", "economia"), tagged("e2", "Dolar cai", "economia")});
 
         click(app.widgets().btn_filters);
-        QPointer<selection::FiltersWindow> win = app.selection_windows().filters;
+        QPointer<selection::FiltersWindow> win = app.selection_controller().windows().filters;
         QVERIFY(win);
         click(app.widgets().btn_filters);
-        QVERIFY(app.selection_windows().filters == win);
+        QVERIFY(app.selection_controller().windows().filters == win);
 
         QTest::keyClicks(win->widgets().add_sentence, q("petroleo"));
         click(win->widgets().add);
-        QVERIFY(app.selection().filters.size() == 1);
-        QVERIFY(app.selection().filters[0].value("active", false));
-        QVERIFY(f.config()["filters"] == app.selection().filters);
+        QVERIFY(app.selection_controller().selection().filters.size() == 1);
+        QVERIFY(app.selection_controller().selection().filters[0].value("active", false));
+        QVERIFY(f.config()["filters"] == app.selection_controller().selection().filters);
         QVERIFY(feed_text(app).contains(q("Petroleo sobe")));
         QVERIFY(!feed_text(app).contains(q("Dolar cai")));
     }
-    void stored_ids_the_relay_no_longer_has_are_ignored_until_the_next_toggle() {
-        RelaySim sim({"--history", "0", "--rate", "0", "--quiet"});
-        const Json stored = Json::array({"antigo", "politica"});
-        AppFixture f(Json{{"relay_host", sim.url()}, {"topics_selected", stored}}.dump());
-        App& app = *f.app;
-        QVERIFY(QTest::qWaitFor([&] { return app.selection().taxonomy.size() > 1; }, 20000));
-        QVERIFY(app.selection().selected == std::vector<std::string>{"politica"});
-        QVERIFY(f.config()["topics_selected"] == stored);
-
-        click(app.widgets().btn_topics);
-        click_box(topic_box(*app.selection_windows().topics, "economia"));
-        QVERIFY(f.config()["topics_selected"] == Json::array({"politica", "economia"}));
-    }
-
     void unticking_the_last_market_topic_hides_the_holiday_strip() {
         RelaySim sim({"--history", "0", "--rate", "0", "--quiet", "--holiday-in", "2"});
         AppTiming timing = AppFixture::fast_timing();
@@ -127,12 +117,28 @@ class SelectionAppTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
 
         click(app.widgets().btn_topics);
-        QPointer<selection::TopicsWindow> win = app.selection_windows().topics;
+        QPointer<selection::TopicsWindow> win = app.selection_controller().windows().topics;
         click_box(topic_box(*win, "economia"));
-        QVERIFY(!app._has_financial_active());
+        QVERIFY(!app.selection_controller().has_financial_active());
         QVERIFY(QTest::qWaitFor([&] { return !shown(holiday); }, 20000));
         click_box(topic_box(*win, "economia"));
         QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
+    }
+
+    void open_windows_follow_a_language_switch() {
+        AppFixture f(offline_config());
+        App& app = *f.app;
+        click(app.widgets().btn_topics);
+        click(app.widgets().btn_filters);
+        const auto& windows = app.selection_controller().windows();
+        QVERIFY(windows.topics && windows.filters);
+        QCOMPARE(windows.topics->windowTitle(), q("Tópicos do feed"));
+        app.change_language("en");
+        QCOMPARE(windows.topics->windowTitle(), q("Feed topics"));
+        QCOMPARE(windows.topics->done_button()->text(), q("Done"));
+        QCOMPARE(windows.filters->windowTitle(), q("My filters"));
+        QCOMPARE(windows.filters->widgets().add->text(), q("Add"));
+        app.change_language("pt");
     }
 };
 

@@ -245,6 +245,30 @@ class TopicsWindowTest : public QObject {
         }
     }
 
+    void escapeClosesTheWindowAsDoneDoes() {
+        TopicsHarness h({"politica"});
+        show(*h.win);
+        QTest::keyClick(h.box(2), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(h.win.isNull(), 20000);
+        QVERIFY(h.reported.empty());
+    }
+
+    void relabelRewordsAnOpenWindow() {
+        TopicsHarness h({"politica"});
+        show(*h.win);
+        ostrel::i18n::set_language("en");
+        h.win->relabel();
+        QCOMPARE(h.win->windowTitle(), q("Feed topics"));
+        QCOMPARE(h.box(0)->text(), q("Markets (market)"));
+        QCOMPARE(h.box(1)->text(), q("└ Ações (market)"));
+        QCOMPARE(h.win->done_button()->text(), q("Done"));
+        QVERIFY(h.win->findChild<QLabel*>() != nullptr);
+        QStringList labels;
+        for (QLabel* label : h.win->findChildren<QLabel*>()) labels << label->text();
+        QVERIFY2(labels.contains(q("Choose the topics you want to see in the feed:")), qPrintable(labels.join(QLatin1Char('|'))));
+        QVERIFY(h.box(3)->isChecked());  // the ticks stay
+    }
+
     void doneClosesAndDisposesOfTheWindow() {
         TopicsHarness h({});
         show(*h.win);
@@ -357,7 +381,7 @@ class FiltersWindowTest : public QObject {
         show(*h.win);
         retype(h.row(0).sentence, q("ouro"));
         click(h.row(0).test);
-        QCOMPARE(h.win->widgets().test_note->text(), note);
+        QCOMPARE(h.row(0).count->text(), note);
         QVERIFY(h.persisted.empty() && h.rebuilds == 0);
         QCOMPARE(dump(h.list), dump(Json::array({rule("Metais", "prata", true)})));
     }
@@ -392,6 +416,197 @@ class FiltersWindowTest : public QObject {
         QCOMPARE(h.rebuilds, 2);
     }
 
+    void enterAddsInTheAddRowAndSavesInAFilterRow_data() {
+        QTest::addColumn<bool>("in_name");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the sentence") << false << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter in the name") << true << int(Qt::Key_Enter);
+    }
+    void enterAddsInTheAddRowAndSavesInAFilterRow() {
+        QFETCH(bool, in_name);
+        QFETCH(int, key);
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", false)}));
+        show(*h.win);
+        type(h.win->widgets().add_sentence, q("juros -copom"));
+        QLineEdit* add_field = in_name ? h.win->widgets().add_name : h.win->widgets().add_sentence;
+        add_field->setFocus();
+        QTest::keyClick(add_field, Qt::Key(key));
+        QCOMPARE(dump(h.list),
+                 dump(Json::array({rule("Ouro", "ouro", false), rule("juros -copom", "juros -copom", true)})));
+        QCOMPARE(h.persisted.size(), size_t{1});
+        QCOMPARE(h.rebuilds, 1);
+        QCOMPARE(h.names(), (QStringList{q("Ouro"), q("juros -copom")}));
+
+        retype(h.row(0).name, q("Metais"));
+        retype(h.row(0).sentence, q("ouro OU prata"));
+        QLineEdit* row_field = in_name ? h.row(0).name : h.row(0).sentence;
+        row_field->setFocus();
+        QTest::keyClick(row_field, Qt::Key(key));
+        QCOMPARE(h.persisted.size(), size_t{2});
+        QCOMPARE(dump(h.list[0]), dump(rule("Metais", "ouro OU prata", false)));
+        QCOMPARE(h.rebuilds, 1);  // an inactive filter's save leaves the feed as it is
+    }
+
+    void escapeClosesTheWindow() {
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true)}));
+        show(*h.win);
+        type(h.win->widgets().add_sentence, q("prata"));
+        QTest::keyClick(h.win->widgets().add_sentence, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(h.win.isNull(), 20000);
+        QVERIFY(h.persisted.empty());
+    }
+
+    // A sentence off the grammar is refused where it was typed (add, save or test),
+    // with its reason on a line under the field, and nothing is stored; editing the
+    // sentence takes the reason away.
+    void aSentenceOffTheGrammarIsRefusedWithItsReason_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("add, unclosed quote") << "add" << q("\"abc OU") << q("filters.error.quote");
+        QTest::newRow("add, dangling operator") << "add" << q("abc OU") << q("filters.error.operator");
+        QTest::newRow("save, lone sign") << "save" << q("ouro -") << q("filters.error.sign");
+        QTest::newRow("save, operators only") << "save" << q("OU E") << q("filters.error.operator");
+        QTest::newRow("save, blank phrase") << "save" << q("\"  \"") << q("filters.error.no_terms");
+        QTest::newRow("test, unclosed quote") << "test" << q("ouro \"banco") << q("filters.error.quote");
+    }
+    void aSentenceOffTheGrammarIsRefusedWithItsReason() {
+        QFETCH(QString, action);
+        QFETCH(QString, sentence);
+        QFETCH(QString, reason);
+        const Json before = Json::array({rule("Ouro", "ouro", true)});
+        FiltersHarness h(before, {news("ouro")});
+        show(*h.win);
+        QLineEdit* field = action == q("add") ? h.win->widgets().add_sentence : h.row(0).sentence;
+        QLabel* error = action == q("add") ? h.win->widgets().add_error : h.row(0).error;
+        QPushButton* button = action == q("add")    ? h.win->widgets().add
+                              : action == q("save") ? h.row(0).save
+                                                    : h.row(0).test;
+        QVERIFY(!error->isVisibleTo(h.win));
+        retype(field, sentence);
+        click(button);
+
+        QCOMPARE(error->text(), QString::fromStdString(ostrel::i18n::t(reason.toStdString())));
+        QVERIFY(error->isVisibleTo(h.win));
+        QVERIFY(error->mapTo(h.win, QPoint(0, 0)).y() >= field->mapTo(h.win, QPoint(0, field->height())).y());
+        QVERIFY(h.persisted.empty() && h.rebuilds == 0);
+        QCOMPARE(dump(h.list), dump(before));
+        QCOMPARE(field->text(), sentence);  // kept for mending
+        QVERIFY(h.row(0).count->text().isEmpty());
+
+        type(field, q(" x"));
+        QVERIFY(error->text().isEmpty() && !error->isVisibleTo(h.win));
+    }
+
+    void testCountsOnALineOfItsOwnUntilTheRowChanges() {
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true), rule("Prata", "prata", true)}),
+                         {news("Ouro sobe"), news("Prata cai")});
+        show(*h.win);
+        const auto& first = h.row(0);
+        QVERIFY(!first.count->isVisibleTo(h.win));
+        click(first.test);
+        click(h.row(1).test);
+        const QString one = q("1 de 2 notícias carregadas casam com este filtro.");
+        QCOMPARE(first.count->text(), one);
+        QCOMPARE(h.row(1).count->text(), one);
+        // Under the row's entries and buttons, not beside them.
+        QVERIFY(first.count->isVisibleTo(h.win));
+        QVERIFY(first.count->mapTo(h.win, QPoint(0, 0)).y() >=
+                first.sentence->mapTo(h.win, QPoint(0, first.sentence->height())).y());
+        QVERIFY(h.row(1).name->mapTo(h.win, QPoint(0, 0)).y() >=
+                first.count->mapTo(h.win, QPoint(0, first.count->height())).y());
+
+        type(first.sentence, q("x"));
+        QVERIFY(first.count->text().isEmpty() && !first.count->isVisibleTo(h.win));
+        QCOMPARE(h.row(1).count->text(), one);  // another row's count stays
+        type(h.row(1).name, q("s"));
+        QVERIFY(h.row(1).count->text().isEmpty());
+        QVERIFY(h.persisted.empty() && h.rebuilds == 0);
+    }
+
+    void aDeleteCanBeUndoneUntilTheNextEdit() {
+        const Json three = Json::array({rule("A", "a", false), rule("B", "b", true), rule("C", "c", false)});
+        FiltersHarness h(three);
+        show(*h.win);
+        const auto& bar = h.win->widgets();
+        QVERIFY(!bar.undo_bar->isVisibleTo(h.win));
+        click(h.row(1).remove);
+        QCOMPARE(h.names(), (QStringList{q("A"), q("C")}));
+        QVERIFY(bar.undo_bar->isVisibleTo(h.win));
+        QCOMPARE(bar.undo_note->text(), q("Filtro \"B\" excluído."));
+        QCOMPARE(bar.undo->text(), q("Desfazer"));
+        click(bar.undo);
+        QCOMPARE(dump(h.list), dump(three));
+        QCOMPARE(dump(h.persisted.back()), dump(three));
+        QCOMPARE(h.names(), (QStringList{q("A"), q("B"), q("C")}));
+        QVERIFY(h.row(1).active->isChecked());
+        QCOMPARE(h.rebuilds, 2);
+        QVERIFY(!bar.undo_bar->isVisibleTo(h.win));
+
+        // The last one, then another edit: the undo is gone.
+        click(h.row(2).remove);
+        QVERIFY(bar.undo_bar->isVisibleTo(h.win));
+        click_box(h.row(0).active);
+        QVERIFY(!bar.undo_bar->isVisibleTo(h.win));
+        QCOMPARE(dump(h.list), dump(Json::array({rule("A", "a", true), rule("B", "b", true)})));
+
+        // Nor does it wait for ever.
+        h.win->set_undo_period(1);
+        click(h.row(0).remove);
+        QVERIFY(bar.undo_bar->isVisibleTo(h.win));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.undo_bar->isVisibleTo(h.win), 20000);
+        QCOMPARE(dump(h.list), dump(Json::array({rule("B", "b", true)})));
+    }
+
+    // The captions over the add row's entries and a refused sentence's reason, read from
+    // painted pixels in both themes and after a switch.
+    void captionsAndReasonsReadInBothThemes() {
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true)}));
+        show(*h.win);
+        const auto& w = h.win->widgets();
+        QCOMPARE((QStringList{w.name_caption->text(), w.sentence_caption->text()}),
+                 (QStringList{q("Nome"), q("Frase de busca")}));
+        QVERIFY(w.name_caption->x() <= w.add_name->x() + 4 && w.sentence_caption->x() <= w.add_sentence->x() + 4);
+        retype(h.row(0).sentence, q("ouro OU"));
+        click(h.row(0).save);
+        for (const char* theme : {"light", "dark", "light"}) {
+            const auto& c = ostrel::themes::palette(theme);
+            h.win->apply_colors(c);
+            const Painted reason = painted(h.row(0).error);
+            QVERIFY2(near(reason.text, c.expired_fg) && near(reason.bg, c.bg), theme);
+            QVERIFY2(reason.contrast() >= 4.5, theme);
+            for (QLabel* caption : {w.name_caption, w.sentence_caption}) {
+                const Painted p = painted(caption);
+                QVERIFY2(near(p.bg, c.bg) && p.contrast() >= 4.5, theme);
+            }
+        }
+    }
+
+    void relabelRewordsAnOpenWindow() {
+        FiltersHarness h(Json::array({rule("Ouro", "ouro", true)}), {news("ouro")});
+        show(*h.win);
+        retype(h.row(0).sentence, q("\"ouro"));
+        click(h.row(0).save);
+        click(h.row(0).remove);
+        ostrel::i18n::set_language("en");
+        h.win->relabel();
+        const auto& w = h.win->widgets();
+        QCOMPARE(h.win->windowTitle(), q("My filters"));
+        QCOMPARE((QStringList{w.heading->text(), w.name_caption->text(), w.sentence_caption->text(), w.add->text(),
+                              w.close->text(), w.undo->text(), w.undo_note->text(), w.empty_note->text()}),
+                 (QStringList{q("My filters"), q("Name"), q("Search phrase"), q("Add"), q("Close"), q("Undo"),
+                              q("Filter \"Ouro\" deleted."), q("You haven't created any filters yet.")}));
+        click(w.undo);
+        QCOMPARE(h.row(0).save->text(), q("Save"));
+        retype(w.add_sentence, q("a ||"));
+        click(w.add);
+        QCOMPARE(w.add_error->text(), q("OR/AND without a term on one side."));
+        ostrel::i18n::set_language("es");
+        h.win->relabel();
+        QCOMPARE(w.add_error->text(), QString::fromStdString(ostrel::i18n::t("filters.error.operator")));
+        QCOMPARE(w.add->text(), q("Añadir"));
+    }
+
     void wordsFollowTheLanguageAndColoursThePalette() {
         ostrel::i18n::set_language("en");
         FiltersHarness h(Json::array({rule("Ouro", "ouro", true)}), {news("ouro")});
@@ -403,9 +618,9 @@ class FiltersWindowTest : public QObject {
                               h.win->widgets().close->text()}),
                  (QStringList{q("Save"), q("Test"), q("Delete"), q("Add"), q("Close")}));
         click(row.test);
-        QCOMPARE(h.win->widgets().test_note->text(), q("1 of 1 loaded news match this filter."));
+        QCOMPARE(row.count->text(), q("1 of 1 loaded news match this filter."));
         const auto& dark = ostrel::themes::palette("dark");
-        const Painted note = painted(h.win->widgets().test_note);
+        const Painted note = painted(row.count);
         QVERIFY(near(note.text, dark.link_fg) && near(note.bg, dark.bg));
         QVERIFY(note.contrast() >= 4.5);
         QVERIFY(row.sentence->width() > row.name->width());

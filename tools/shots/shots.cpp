@@ -15,6 +15,7 @@
 #include "app/widgets.h"
 #include "relay/http.h"
 #include "selection/filters_window.h"
+#include "selection/selection_controller.h"
 #include "selection/topics_window.h"
 #include "storage/applog.h"
 
@@ -75,14 +76,16 @@ int main(int argc, char** argv) {
         QTimer::singleShot(settle_ms, &app, [&] {
             QWidget* main = main_window();
             written = save(main, prefix + "-strips.png");
-            app._open_topics();
+            app.selection_controller().open_topics();
             QApplication::processEvents();
-            written = save_over(main, app.selection_windows().topics.data(), prefix + "-topics.png") && written;
-            app.selection_windows().topics->close();
-            app._open_filters();
+            written =
+                save_over(main, app.selection_controller().windows().topics.data(), prefix + "-topics.png") && written;
+            app.selection_controller().windows().topics->close();
+            app.selection_controller().open_filters();
             QApplication::processEvents();
-            written = save_over(main, app.selection_windows().filters.data(), prefix + "-filters.png") && written;
-            app.selection_windows().filters->close();
+            written = save_over(main, app.selection_controller().windows().filters.data(), prefix + "-filters.png") &&
+                      written;
+            app.selection_controller().windows().filters->close();
             if (main != nullptr) main->close();
         });
         status = app.run();
