@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <filesystem>
 
+#include "app/window_place.h"
 #include "audio/audio.h"
 #include "banners/strips_controller.h"
 #include "banners/version.h"
+#include "feedview/search_bar.h"
+#include "feedview/search_controller.h"
+#include "feedview/tagged_text.h"
+#include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
@@ -51,8 +56,15 @@ App::App(std::string config_path, Timing timing)
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
     proxy::start(conf_->get(proxy::CONFIG_KEY));  // every request from here on, logged once
     _build_ui();
+    ui::keep_window_place(*window_, conf_);
     _set_window_icon();
     _apply_theme();
+    zoom_ = std::make_unique<feedview::Zoom>(conf_);
+    zoom_->follow(*window_, *window_->feed);
+    const feedview::SearchBar& bar = *window_->search_bar;
+    search_ = std::make_unique<feedview::SearchController>(
+        feedview::SearchController::Widgets{*window_, *bar.entry, *bar.button, *bar.help, *window_->feed}, conf_,
+        feed::CredentialSource(creds_, conf_), *theme_.colors, zoom_.get());
     strips_ = std::make_unique<banners::StripsController>(
         *window_->strips, conf_, queue_, [this] { return _has_financial_active(); }, timing_.banner_every_ms);
     session_ = std::make_unique<relay::SessionController>(
@@ -104,6 +116,7 @@ int App::run() {
 
 void App::set_local_offset(iso_time::OffsetFn offset_of) {
     feed_.local_offset = offset_of;
+    search_->set_local_offset(offset_of);
     strips_->set_local_offset(std::move(offset_of));
 }
 

@@ -20,7 +20,6 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "feedview/feed_state.h"
-#include "feedview/search_window.h"
 #include "feedview/text_tags.h"
 #include "relay/credentials.h"
 #include "relay/records.h"
@@ -34,8 +33,10 @@
 class QLabel;
 
 namespace ostrel::feedview {
+class SearchController;
 class TaggedTextView;
-}
+class Zoom;
+}  // namespace ostrel::feedview
 namespace ostrel::update {
 class UpdateController;
 }
@@ -126,16 +127,6 @@ class App : public QObject {
     void _watch_reading(int n, std::uint64_t entry_id);
     void _copy_share_link(const std::string& hash, const std::string& tag);
 
-    // ---- search (feedview/search_app.cpp)
-    void _show_search_help(bool show);
-    void _run_search();
-    void _open_search_window();
-    void _close_search_window();
-    void _set_search_status(const std::string& text);
-    void _render_search_results(const std::string& q, const std::optional<Json>& reply);
-    void _insert_search_item(feedview::TaggedTextView& view, const feed::NewsItem& item, int i);
-    void _copy_share_from_results(const std::string& hash);
-
     // ---- topics and filters (selection/topics_app.cpp)
     void _apply_topics_taxonomy(const Json& tax);
     void _check_tags_async();
@@ -154,6 +145,8 @@ class App : public QObject {
     // ---- the controllers
     banners::StripsController& strips_controller() const { return *strips_; }
     relay::SessionController& session() const { return *session_; }
+    feedview::SearchController& search() const { return *search_; }
+    feedview::Zoom& zoom() const { return *zoom_; }
     banners::Strips& strips() const { return *window_->strips; }
 
     // ---- the features, for the parts of the client that are not App operations, and tests
@@ -167,7 +160,6 @@ class App : public QObject {
     const themes::Palette& colors() const { return *theme_.colors; }
     const Switches& switches() const { return switches_; }
     const feedview::FeedState& feed_state() const { return feed_; }
-    const feedview::SearchView& search_view() const { return search_; }
     const selection::Selection& selection() const { return selection_; }
     const selection::SelectionWindows& selection_windows() const { return selection_windows_; }
     // Time zone used for the times shown in the feed and the search results (tests).
@@ -191,7 +183,6 @@ class App : public QObject {
     bool keep_fetched(ArticleEntry& entry, const std::optional<std::string>& text, const std::string& tag,
                       const char* idle_key);
     feed::Credentials credentials_or_config() const;
-    void wire_search_bar();
 
     // Shared with worker threads, which may outlive this object.
     Timing timing_;
@@ -208,11 +199,12 @@ class App : public QObject {
     selection::Selection selection_;
     selection::SelectionWindows selection_windows_;
     feedview::FeedState feed_;
-    feedview::SearchView search_;
     // The controllers: each built with what it uses, after the window.
     std::unique_ptr<update::UpdateController> update_;
     std::unique_ptr<banners::StripsController> strips_;
     std::unique_ptr<relay::SessionController> session_;
+    std::unique_ptr<feedview::Zoom> zoom_;  // before the search, which keeps a pointer to it
+    std::unique_ptr<feedview::SearchController> search_;
     ui::OwnedWindow<MainWindow> window_;  // last: goes first, with every widget callback
 };
 

@@ -20,6 +20,7 @@
 #include "feedview/item_drawing.h"
 #include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
+#include "feedview/search_controller.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
@@ -213,7 +214,6 @@ void MainWindow::relabel() {
     btn_filters->setText(qs(i18n::t("bar.filters")));
     btn_clear->setText(qs(i18n::t("bar.clear")));
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
-    search_bar->relabel();
     reader->relabel();
     set_tooltips();
 }
@@ -263,14 +263,13 @@ void App::_build_ui() {
     w.lbl_log_excel->set_on_click([this] { _toggle_log_excel(); });
     w.lbl_log_text->set_on_click([this] { _toggle_log_text(); });
     w.reader->set_reading([this](feedview::TextRange shown) { return article_in(shown); });
-    wire_search_bar();
     switches_ = Switches::from_config(conf);
 }
 
 void App::_apply_theme() {
     window_->apply_colors(*theme_.colors);
     _configure_feed_tags();
-    if (search_.win) search_.win->apply_colors(*theme_.colors);
+    if (search_) search_->apply_colors(*theme_.colors);
     selection_windows_.apply_colors(*theme_.colors);
     _update_alarm_btn();
     _update_voice_btn();

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "audio/audio.h"
 #include "banners/strips_controller.h"
+#include "feedview/search_controller.h"
 #include "i18n/i18n.h"
 #include "relay/session_controller.h"
 
@@ -19,6 +20,7 @@ void App::_on_lang_change(const std::string& code) {
     _update_log_excel_btn();
     session_->redraw_account_line();
     strips_->relabel();
+    search_->relabel();
     _rebuild_feed();
 }
 
