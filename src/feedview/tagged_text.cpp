@@ -296,6 +296,13 @@ void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
                                 .arg(base.name(), text.name(), handle.name()));
 }
 
+void TaggedTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        surface_->setFont(font());
+    }
+    QWidget::changeEvent(event);
+}
+
 void TaggedTextView::set_text_scale(double scale) {
     assert_ui_thread();
     if (scale == formats_->scale()) {

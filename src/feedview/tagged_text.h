@@ -122,6 +122,11 @@ class TaggedTextView : public QWidget {
     // Read access for checks: format store size, undo steps.
     const QTextDocument* document() const { return doc_; }
 
+  protected:
+    // The view's font is its text's: the surface takes it explicitly, since a style sheet
+    // on the surface or a window above it stops it from inheriting a later change.
+    void changeEvent(QEvent* event) override;
+
   private:
     friend class detail::TextSurface;
 

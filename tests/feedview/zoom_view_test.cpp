@@ -31,7 +31,8 @@ double point_size_at(const TaggedTextView& view, int pos) {
     QTextCursor cursor(const_cast<QTextDocument*>(view.document()));
     cursor.setPosition(pos + 1);
     const QTextCharFormat format = cursor.charFormat();
-    return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : view.font().pointSizeF();
+    return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                          : view.document()->defaultFont().pointSizeF();
 }
 
 // The view's own text and its 11-point tag, both at `percent`.
