@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "app_fixture.h"
@@ -271,7 +272,7 @@ class AppWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(f.app->root()));
         QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(f.app->widgets().feed->font().pointSizeF(), 12.0);
+        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
         f.app->root()->setGeometry(40, 30, 720, 500);
         QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
         f.app->root()->close();
@@ -280,7 +281,7 @@ class AppWindowTest : public QObject {
 
         f.app = std::make_unique<App>(f.dir.file("config.json"), AppFixture::fast_timing());
         QCOMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
-        QCOMPARE(f.app->widgets().feed->font().pointSizeF(), 12.0);
+        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
         f.app->root()->show();
         QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
     }
