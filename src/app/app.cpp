@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/window_place.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -17,6 +19,8 @@
 #include "feedview/feed_controller.h"
 #include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
+#include "feedview/search_controller.h"
+#include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
@@ -124,6 +128,9 @@ void App::build_window() {
                                      store->change([&](config::Config& c) { c[key] = value; });
                                  }));
     set_window_icon(*window_);
+    ui::keep_window_place(*window_, conf_);
+    zoom_ = std::make_unique<feedview::Zoom>(conf_);
+    zoom_->follow(*window_, *window_->feed);
 }
 
 void App::build_controllers() {
@@ -155,7 +162,6 @@ void App::build_controllers() {
                 },
         },
         std::move(actions));
-    feed_->set_local_offset(local_offset_);
     announcer_ = std::make_unique<audio::Announcer>(audio::Announcer::Hooks{
         .financial = [this](const feed::NewsItem& item) { return selection_->item_financial(item); },
         .switches =
@@ -169,6 +175,10 @@ void App::build_controllers() {
     session_ = child_of<relay::SessionController>(
         w, relay::SessionController::Widgets{w, *w.lbl_status, *w.lbl_token_info}, conf_, creds_, queue_,
         timing_.stream, [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
+    const feedview::SearchBar& bar = *w.search_bar;
+    search_ = child_of<feedview::SearchController>(
+        w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, *w.feed}, conf_,
+        credential_source_, prefs_.colors(), zoom_.get());
     update_ = child_of<update::UpdateController>(w, w, conf_, creds_, queue_, timing_.executable);
 }
 
@@ -208,14 +218,13 @@ void App::connect_window() {
         .language = [this](const std::string& code) { change_language(code); },
     });
     w.show_switches(prefs_.switches());
-    wire_search_bar();
 }
 
 void App::apply_theme() {
     const themes::Palette& colors = prefs_.colors();
     window_->apply_colors(colors);
     feed_->apply_colors(colors);
-    if (search_.win) search_.win->apply_colors(colors);
+    search_->apply_colors(colors);
     selection_->apply_colors(colors);
 }
 
@@ -232,12 +241,13 @@ void App::change_language(const std::string& code) {
     session_->redraw_account_line();
     strips_->relabel();
     selection_->relabel();
+    search_->relabel();
     feed_->rebuild_feed();
 }
 
 void App::set_local_offset(iso_time::OffsetFn offset_of) {
-    local_offset_ = offset_of;
     feed_->set_local_offset(offset_of);
+    search_->set_local_offset(offset_of);
     strips_->set_local_offset(std::move(offset_of));
 }
 

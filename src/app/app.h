@@ -17,7 +17,6 @@
 #include "app/preferences.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
-#include "feedview/search_window.h"
 #include "relay/credentials.h"
 #include "relay/records.h"
 #include "relay/stream.h"
@@ -30,7 +29,8 @@ class Announcer;
 }
 namespace ostrel::feedview {
 class FeedController;
-class TaggedTextView;
+class SearchController;
+class Zoom;
 }  // namespace ostrel::feedview
 namespace ostrel::update {
 class UpdateController;
@@ -85,16 +85,6 @@ class App : public QObject {
     void toggle_theme();
     void change_language(const std::string& code);
 
-    // ---- search (feedview/search_app.cpp)
-    void _show_search_help(bool show);
-    void _run_search();
-    void _open_search_window();
-    void _close_search_window();
-    void _set_search_status(const std::string& text);
-    void _render_search_results(const std::string& q, const std::optional<Json>& reply);
-    void _insert_search_item(feedview::TaggedTextView& view, const feed::NewsItem& item, int i);
-    void _copy_share_from_results(const std::string& hash);
-
     // ---- the features, for the tools and the tests of the wiring
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
@@ -106,7 +96,8 @@ class App : public QObject {
     banners::StripsController& strips_controller() const { return *strips_; }
     relay::SessionController& session() const { return *session_; }
     banners::Strips& strips() const { return *window_->strips; }
-    const feedview::SearchView& search_view() const { return search_; }
+    feedview::SearchController& search() const { return *search_; }
+    feedview::Zoom& zoom() const { return *zoom_; }
     selection::SelectionController& selection_controller() const { return *selection_; }
     // Time zone used for the times shown in the feed, the results and the strips (tests).
     void set_local_offset(iso_time::OffsetFn offset_of);
@@ -122,7 +113,6 @@ class App : public QObject {
     void render_feed_status(const feed::FeedEvent& event);
     void poll_queue();
     void tick_clock();
-    void wire_search_bar();
 
     // Shared with worker threads, which may outlive this object.
     Timing timing_;
@@ -136,13 +126,13 @@ class App : public QObject {
     Preferences prefs_;
     std::unique_ptr<logger::Journal> journal_;
     std::unique_ptr<audio::Announcer> announcer_;
-    feedview::SearchView search_;
-    iso_time::OffsetFn local_offset_;
+    std::unique_ptr<feedview::Zoom> zoom_;  // views follow it while they live
     ui::OwnedWindow<MainWindow> window_;
     // The controllers draw into the window and go with it (they are its children): one
     // that outlived the window would draw into widgets that are gone.
     selection::SelectionController* selection_ = nullptr;
     feedview::FeedController* feed_ = nullptr;
+    feedview::SearchController* search_ = nullptr;
     banners::StripsController* strips_ = nullptr;
     relay::SessionController* session_ = nullptr;
     update::UpdateController* update_ = nullptr;

@@ -214,7 +214,6 @@ void MainWindow::relabel() {
     btn_filters->setText(qs(i18n::t("bar.filters")));
     btn_clear->setText(qs(i18n::t("bar.clear")));
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
-    search_bar->relabel();
     reader->relabel();
     set_tooltips();
     paint_switches();

@@ -1,7 +1,5 @@
 #include "feedview/article_actions.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <iterator>
 
 #include "app/themes.h"
@@ -9,6 +7,7 @@
 #include "app/worker.h"
 #include "audio/audio.h"
 #include "feedview/item_drawing.h"
+#include "feedview/share.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
@@ -21,15 +20,6 @@ using ui::qs;
 namespace {
 
 constexpr int SHARE_RELABEL_MS = 2000;
-
-// Puts the text on the clipboard; whether the clipboard now holds it.
-bool copy_to_clipboard(const QString& text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr) return false;
-    clipboard->clear();
-    clipboard->setText(text);
-    return clipboard->text() == text;
-}
 
 // What reading an entry speaks: its article text, else its headline and summary joined
 // by ". ", whichever of the two is there.
@@ -229,21 +219,9 @@ void ArticleActions::reading_ended(int n, std::uint64_t id, std::uint64_t readin
 }
 
 void ArticleActions::copy_share_link(const std::string& hash, const std::string& tag) {
-    std::string relay = conf_->relay_host();
-    while (!relay.empty() && relay.back() == '/') relay.pop_back();
-    if (relay.empty() || hash.empty()) return;
-
-    bool copied = false;
-    try {
-        copied = copy_to_clipboard(qs(feed::share_url(relay, hash)));
-    } catch (...) {
-        copied = false;
-    }
-    ui::run_worker(
-        link_.get(), "telemetry",
-        [relay, hash, creds = creds_.or_stored()] { feed::report_telemetry(relay, "share", hash, creds); }, nullptr);
-    if (tag.empty()) return;
-    relabel_action(tag, i18n::t(copied ? "feed.link_copied" : "feed.copy_fail"));
+    const ShareOutcome outcome = share_article(conf_->relay_host(), hash, creds_.or_stored());
+    if (outcome == ShareOutcome::NOTHING || tag.empty()) return;
+    relabel_action(tag, i18n::t(outcome == ShareOutcome::COPIED ? "feed.link_copied" : "feed.copy_fail"));
     ui::post_after(this, SHARE_RELABEL_MS, [this, tag] { relabel_action(tag, i18n::t("feed.share")); });
 }
 

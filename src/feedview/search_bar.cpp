@@ -45,9 +45,4 @@ void SearchBar::apply_colors(const themes::Palette& c) {
     ui::set_colors(help, c.fg_dim, c.feed_bg);
 }
 
-void SearchBar::relabel() {
-    button->setText(qs(i18n::t("bar.search_btn")));
-    help->setText(qs(i18n::t("search.help")));
-}
-
 }  // namespace ostrel::feedview

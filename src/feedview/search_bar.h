@@ -1,6 +1,7 @@
 #pragma once
 // The search bar under the strips: the query entry, the search button and, below them,
-// the help line shown while the entry has the focus. App::wire_search_bar connects it.
+// the help line shown while the entry has the focus. The search controller connects it
+// and relabels it.
 #include <QWidget>
 
 #include "app/themes.h"
@@ -17,7 +18,6 @@ class SearchBar : public QWidget {
     explicit SearchBar(QWidget* parent);
 
     void apply_colors(const themes::Palette& c);
-    void relabel();
 
     QFrame* bar = nullptr;
     QLineEdit* entry = nullptr;

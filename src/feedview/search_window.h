@@ -1,11 +1,10 @@
 #pragma once
 // The search results window: the summary line above its own tagged view. It takes the
 // palette in force when it opens and again at each theme switch while it is open, and is
-// reused while it stays open; App's operations open it, feed it and react to its closing.
+// reused while it stays open; the search controller opens it, feeds it and reacts to its
+// closing.
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,16 +37,6 @@ class SearchWindow : public QWidget {
     TaggedTextView* results_;
     QColor link_fg_;
     std::function<void()> on_close_;
-};
-
-// The search feature's state: its window and the bookkeeping of its requests.
-struct SearchView {
-    QPointer<SearchWindow> win;
-    std::string summary;              // the summary the share feedback returns to
-    std::uint64_t latest_search = 0;  // replies to older searches are dropped
-    int help_generation = 0;          // a pending hide of the help is void once this moves
-    int feedback_generation = 0;
-    int in_flight = 0;
 };
 
 }  // namespace ostrel::feedview

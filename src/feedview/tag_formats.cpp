@@ -24,7 +24,7 @@ TagStyle TagStyle::over(const TagStyle& lower) const {
 namespace detail {
 namespace {
 
-QTextCharFormat char_format_of(const TagStyle& style) {
+QTextCharFormat char_format_of(const TagStyle& style, double scale) {
     QTextCharFormat format;
     if (style.foreground) {
         format.setForeground(QBrush(*style.foreground));
@@ -36,7 +36,7 @@ QTextCharFormat char_format_of(const TagStyle& style) {
         format.setFontFamilies(QStringList{*style.font_family});
     }
     if (style.point_size) {
-        format.setFontPointSize(*style.point_size);
+        format.setFontPointSize(*style.point_size * scale);
     }
     if (style.bold) {
         format.setFontWeight(*style.bold ? QFont::Bold : QFont::Normal);
@@ -63,7 +63,7 @@ int FormatCache::key_for(const TagStyle& style) {
             return static_cast<int>(i);
         }
     }
-    entries_.push_back(Entry{style, char_format_of(style), line_format_of(style), -1});
+    entries_.push_back(Entry{style, char_format_of(style, scale_), line_format_of(style), -1});
     return static_cast<int>(entries_.size() - 1);
 }
 
@@ -73,6 +73,13 @@ bool FormatCache::same_chars(int a, int b) const {
 
 bool FormatCache::same_line(int a, int b) const {
     return a == b || (a >= 0 && b >= 0 && entries_[a].style.background == entries_[b].style.background);
+}
+
+void FormatCache::set_scale(double scale) {
+    scale_ = scale;
+    for (Entry& entry : entries_) {
+        entry.chars = char_format_of(entry.style, scale_);
+    }
 }
 
 void FormatCache::forget_indices() {

@@ -28,6 +28,10 @@ class FormatCache {
 
     std::size_t size() const { return entries_.size(); }
 
+    // Point sizes of the styles multiplied by `scale`; every entry keeps its key.
+    void set_scale(double scale);
+    double scale() const { return scale_; }
+
   private:
     struct Entry {
         TagStyle style;
@@ -36,6 +40,7 @@ class FormatCache {
         int line_index = -1;
     };
     std::vector<Entry> entries_;
+    double scale_ = 1;
 };
 
 }  // namespace ostrel::feedview::detail

@@ -73,6 +73,13 @@ class TagTable {
     // Calls f(range, set) for every run that holds the tag, in text order.
     template <class F>
     void for_each_run(TagId tag, F&& f) const;
+    // Calls f(range, set) for every run, in text order.
+    template <class F>
+    void for_each_run(F&& f) const {
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            f(TextRange{static_cast<int>(runs_[i].start - base_), static_cast<int>(run_end(i) - base_)}, runs_[i].set);
+        }
+    }
     std::size_t run_count() const { return runs_.size(); }
 
     // Forgets item tags without text once nothing before their place remains.

@@ -296,6 +296,48 @@ void TaggedTextView::set_colors(const QColor& base, const QColor& text) {
                                 .arg(base.name(), text.name(), handle.name()));
 }
 
+void TaggedTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        surface_->setFont(font());
+    }
+    QWidget::changeEvent(event);
+}
+
+void TaggedTextView::set_text_scale(double scale) {
+    assert_ui_thread();
+    if (scale == formats_->scale()) {
+        return;
+    }
+    formats_->set_scale(scale);
+    // Every run takes its format again; neighbours drawn alike change together.
+    sync_layout();
+    cursor_.beginEditBlock();
+    TextRange pending{0, 0};
+    int pending_key = -1;
+    const auto flush = [&] {
+        if (pending.empty()) {
+            return;
+        }
+        cursor_.setPosition(pending.start);
+        cursor_.setPosition(pending.end, QTextCursor::KeepAnchor);
+        cursor_.setCharFormat(formats_->chars(pending_key));
+    };
+    table_->for_each_run([&](TextRange range, detail::SetId set) {
+        const int key = std::max(table_->set(set).applied_key, 0);
+        if (key == pending_key && range.start == pending.end) {
+            pending.end = range.end;
+            return;
+        }
+        flush();
+        pending = range;
+        pending_key = key;
+    });
+    flush();
+    cursor_.endEditBlock();
+}
+
+double TaggedTextView::text_scale() const { return formats_->scale(); }
+
 QStringList TaggedTextView::styled_item_tags() const { return table_->styled_item_tags(); }
 
 TextRange TaggedTextView::insert_text(int pos, QStringView raw, const QStringList& tags) {

@@ -112,11 +112,20 @@ class TaggedTextView : public QWidget {
     // The background and the text colour of the view and of its scroll bars (whose handle
     // is a blend of the two). Any later change replaces them everywhere at once.
     void set_colors(const QColor& base, const QColor& text);
+    // The sizes that tag styles give are multiplied by `scale` (1 at first); text already
+    // drawn takes the new sizes at once. The view's own font is the caller's to scale.
+    void set_text_scale(double scale);
+    double text_scale() const;
     // Names of the item tags that have a style.
     QStringList styled_item_tags() const;
 
     // Read access for checks: format store size, undo steps.
     const QTextDocument* document() const { return doc_; }
+
+  protected:
+    // The view's font is its text's: the surface takes it explicitly, since a style sheet
+    // on the surface or a window above it stops it from inheriting a later change.
+    void changeEvent(QEvent* event) override;
 
   private:
     friend class detail::TextSurface;

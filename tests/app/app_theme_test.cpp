@@ -130,7 +130,7 @@ void expect_bars_painted(App& app, const themes::Palette& c) {
 }
 
 void expect_results_painted(App& app, const themes::Palette& c) {
-    auto* win = app.search_view().win.data();
+    auto* win = app.search().window();
     QVERIFY(win != nullptr);
     TaggedTextView& view = win->results();
     const QImage image = shot(view.viewport());
@@ -196,8 +196,8 @@ class AppThemeTest : public QObject {
         App& app = *f.app;
         const themes::Palette& before = themes::palette(theme.toStdString());
         deliver(app, {item("t1", "Antes da troca")});
-        app._open_search_window();
-        app._render_search_results("troca", Json{{"items", Json::array({item("s1", "Resultado da busca")})}});
+        app.search().open_search_window();
+        app.search().render_search_results("troca", Json{{"items", Json::array({item("s1", "Resultado da busca")})}});
         expect_feed_painted(app, before, 0);
         expect_bars_painted(app, before);
         expect_results_painted(app, before);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "app_fixture.h"
@@ -17,6 +18,7 @@
 #include "banners/update_strip.h"
 #include "banners/version.h"
 #include "feedview/search_bar.h"
+#include "feedview/search_controller.h"
 #include "feedview/search_window.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
@@ -263,6 +265,27 @@ class AppWindowTest : public QObject {
         QVERIFY(f.config()["log_excel"] == Json(true));
     }
 
+    // The zoom keys and the window's place reach the next run through the configuration.
+    void zoomAndPlaceCarryOverToTheNextRun() {
+        AppFixture f(NO_RELAY);
+        QApplication::setActiveWindow(f.app->root());
+        QVERIFY(QTest::qWaitForWindowActive(f.app->root()));
+        QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
+        f.app->root()->setGeometry(40, 30, 720, 500);
+        QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
+        f.app->root()->close();
+        QTRY_VERIFY(f.app->root() == nullptr);
+        QVERIFY(f.config()["zoom"] == Json(120));
+
+        f.app = std::make_unique<App>(f.dir.file("config.json"), AppFixture::fast_timing());
+        QCOMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
+        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
+        f.app->root()->show();
+        QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
+    }
+
     void ctrlFEscapeAndEnterDriveTheSearch() {
         AppFixture f(NO_RELAY);
         App& app = *f.app;
@@ -278,12 +301,12 @@ class AppWindowTest : public QObject {
         QTest::keyClick(app.root(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(entry, QStringLiteral("petrobras"));
         QTest::keyClick(entry, Qt::Key_Return);
-        QVERIFY(app.search_view().win);
-        ostrel::feedview::SearchWindow* win = app.search_view().win;
+        QVERIFY(app.search().window());
+        ostrel::feedview::SearchWindow* win = app.search().window();
         QApplication::setActiveWindow(win);
         QVERIFY(QTest::qWaitForWindowActive(win));
         QTest::keyClick(win, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_view().win, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search().window(), 10000);
     }
 
     void iconButtonAndJournalSwitchesHaveTooltipsInEachLanguage() {

@@ -1,10 +1,14 @@
 #include "feed_support.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 
+#include "app/widgets.h"
 #include "feedview/open_external.h"
 #include "relay/records.h"
 
@@ -115,5 +119,50 @@ const iso_time::OffsetFn& three_hours_behind() {
     static const iso_time::OffsetFn fn = [](iso_time::Instant) { return iso_time::Offset(-3 * 3600); };
     return fn;
 }
+
+SearchRig::SearchRig(const Json& config) {
+    if (!config.is_null()) write_file(dir.file("config.json"), config.dump());
+    restart();
+}
+
+SearchRig::~SearchRig() {
+    controller.reset();
+    zoom.reset();
+    root.reset();
+}
+
+void SearchRig::restart() {
+    controller.reset();
+    zoom.reset();
+    root.reset();
+    conf = std::make_shared<config::Store>(dir.file("config.json"));
+    root = std::make_unique<QWidget>();
+    root->resize(600, 400);
+    auto* layout = new QVBoxLayout(root.get());
+    bar = new feedview::SearchBar(root.get());
+    layout->addWidget(bar);
+    feed = new feedview::TaggedTextView(root.get());
+    feed->setFont(ui::app_font(10));
+    layout->addWidget(feed, 1);
+    zoom = std::make_unique<feedview::Zoom>(conf);
+    zoom->follow(*root, *feed);
+    controller = std::make_unique<feedview::SearchController>(
+        feedview::SearchController::Widgets{*root, *bar->entry, *bar->button, *bar->help, *feed}, conf,
+        feed::CredentialSource(creds, conf), themes::palette("light"), zoom.get());
+    root->show();
+}
+
+QString SearchRig::summary() const { return window() ? window()->summary_label()->text() : QString(); }
+
+void SearchRig::search_for(const char* query, bool with_enter) {
+    bar->entry->setText(q(query));
+    if (with_enter) {
+        QTest::keyClick(bar->entry, Qt::Key_Return);
+    } else {
+        click(bar->button);
+    }
+}
+
+Json sim_config(const RelaySim& sim) { return Json{{"relay_host", sim.url()}, {"token", RelaySim::TOKEN}}; }
 
 }  // namespace ostrel::testing

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "feedview/search_bar.h"
+#include "feedview/search_controller.h"
 #include "feedview/tagged_text.h"
+#include "feedview/zoom_view.h"
+#include "relay/credentials.h"
+#include "storage/config.h"
 #include "support/relay_sim.h"
 
 namespace ostrel::testing {
@@ -78,5 +83,33 @@ struct SimApp {
 };
 
 const iso_time::OffsetFn& three_hours_behind();
+
+// The search controller alone, with what it uses: a shown window holding a real search
+// bar and a feed view (Escape's target), config.json in a temporary directory, the
+// credentials (none signed in: the stored ones go out), the zoom, and the light palette.
+// restart() builds everything again over the same file, as a new run would.
+struct SearchRig {
+    // `config` is written to config.json first (nothing when null).
+    explicit SearchRig(const Json& config = nullptr);
+    ~SearchRig();
+    void restart();
+    feedview::SearchWindow* window() const { return controller->window(); }
+    QString summary() const;
+    feedview::TaggedTextView& results() const { return window()->results(); }
+    // The search typed into the entry, then Enter or a click on the button.
+    void search_for(const char* query, bool with_enter);
+
+    TempDir dir;
+    std::shared_ptr<config::Store> conf;
+    std::shared_ptr<feed::SharedCredentials> creds = std::make_shared<feed::SharedCredentials>();
+    std::unique_ptr<QWidget> root;
+    feedview::SearchBar* bar = nullptr;
+    feedview::TaggedTextView* feed = nullptr;
+    std::unique_ptr<feedview::Zoom> zoom;
+    std::unique_ptr<feedview::SearchController> controller;
+};
+
+// A configuration signed in at the simulator by its stored token.
+Json sim_config(const RelaySim& sim);
 
 }  // namespace ostrel::testing

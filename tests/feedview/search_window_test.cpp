@@ -1,6 +1,7 @@
-// The search bar and the results window on a real App: the help's timing, the request
-// to the relay simulator, the summary texts, the drawing of each result with its own
-// clickable ranges, the share action inside the results, and one window reused.
+// The search controller with its real collaborators (a search bar and a feed view in a
+// shown window, config.json, the relay simulator): the help's timing, the request, the
+// summary texts, the drawing of each result with its own clickable ranges, the share
+// action inside the results, one window reused, and the texts of a language switch.
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,30 +11,20 @@
 #include <QTest>
 
 #include "feed_support.h"
-#include "feedview/search_bar.h"
 #include "feedview/search_window.h"
+#include "feedview/share.h"
 #include "i18n/i18n.h"
 
-using ostrel::App;
 using ostrel::Json;
+using ostrel::feedview::ShareOutcome;
 using ostrel::feedview::TaggedTextView;
 using namespace ostrel::testing;
 
 namespace {
 
-QString summary(App& app) { return app.search_view().win ? app.search_view().win->summary_label()->text() : QString(); }
-TaggedTextView& results(App& app) { return app.search_view().win->results(); }
-
-void search_for(App& app, const char* query, bool with_enter) {
-    app.widgets().search_bar->entry->setText(q(query));
-    if (with_enter) {
-        QTest::keyClick(app.widgets().search_bar->entry, Qt::Key_Return);
-    } else {
-        click(app.widgets().search_bar->button);
-    }
-}
-
 const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::string(23, 'a');
+
+RelaySim quiet_sim() { return RelaySim({"--history", "0", "--rate", "0", "--quiet"}); }
 
 }  // namespace
 
@@ -41,48 +32,48 @@ class SearchWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
-    }
+    void init() { neutral_language(); }
 
     void summariesForOneThirtySevenAndNoneInOneReusedWindow() {
-        SimApp s;
+        RelaySim sim = quiet_sim();
         // Stamped in the last hour, so that all of them fall in the relay's default period.
         const auto stamp = [](int minutes_ago) {
             return ostrel::iso_time::format_utc(ostrel::iso_time::now() - std::chrono::minutes(minutes_ago));
         };
         for (int i = 0; i < 37; ++i) {
-            s.sim.push_news(
-                news("z" + std::to_string(i), "Zebra avança " + std::to_string(i), {{"ts", stamp(40 - i)}}));
+            sim.push_news(news("z" + std::to_string(i), "Zebra avança " + std::to_string(i), {{"ts", stamp(40 - i)}}));
         }
-        s.sim.push_news(news("u1", "Unicórnio listado", {{"ts", stamp(1)}}));
-        App& app = s.app();
+        sim.push_news(news("u1", "Unicórnio listado", {{"ts", stamp(1)}}));
+        SearchRig rig(sim_config(sim));
 
-        search_for(app, "  zebra ", true);
-        QCOMPARE(summary(app), q("Buscando…"));
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("37 notícias encontradas para \"zebra\"  ·  período: últimas 24h"),
+        rig.search_for("  zebra ", true);
+        QCOMPARE(rig.summary(), q("Buscando…"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.summary(), q("37 notícias encontradas para \"zebra\"  ·  período: últimas 24h"),
                                   20000);
-        QVERIFY(results(app).knows_tag(q("sshare_36")) && !results(app).knows_tag(q("sshare_37")));
-        QVERIFY(results(app).is_shown(0) && !results(app).is_shown(results(app).length()));
-        QWidget* window = app.search_view().win;
+        QVERIFY(rig.results().knows_tag(q("sshare_36")) && !rig.results().knows_tag(q("sshare_37")));
+        QVERIFY(rig.results().is_shown(0) && !rig.results().is_shown(rig.results().length()));
+        QWidget* window = rig.window();
         QCOMPARE(window->windowTitle(), q("Resultados da busca"));
         QCOMPARE(window->size(), QSize(780, 580));
+        const auto sent = sim.requests("/api/search");
+        QCOMPARE(sent.size(), size_t{1});
+        QCOMPARE(sent[0]["query"].value("q", ""), std::string("zebra"));  // trimmed
+        QCOMPARE(sent[0]["query"].value("limit", ""), std::string("200"));
 
-        search_for(app, "unicornio", false);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"unicornio\"  ·  período: últimas 24h"),
+        rig.search_for("unicornio", false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.summary(), q("1 notícia encontrada para \"unicornio\"  ·  período: últimas 24h"),
                                   20000);
-        QCOMPARE(app.search_view().win.data(), window);
-        QCOMPARE(results(app).text().count(q("NEUTRO  [50]")), 1);
-        QVERIFY(results(app).text().contains(q("Unicórnio listado\n")));
+        QCOMPARE(rig.window(), window);
+        QCOMPARE(rig.results().text().count(q("NEUTRO  [50]")), 1);
+        QVERIFY(rig.results().text().contains(q("Unicórnio listado\n")));
 
-        search_for(app, "nadaaqui", true);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("0 notícias encontradas para \"nadaaqui\"  ·  período: últimas 24h"),
+        rig.search_for("nadaaqui", true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.summary(), q("0 notícias encontradas para \"nadaaqui\"  ·  período: últimas 24h"),
                                   20000);
         const QString none = QString::fromStdString("\n" + ostrel::i18n::t("search.none") + "\n");
-        QCOMPARE(results(app).text(), none);
-        QCOMPARE(results(app).tags_at(1), QStringList{q("body")});
-        QCOMPARE(app.search_view().win.data(), window);
+        QCOMPARE(rig.results().text(), none);
+        QCOMPARE(rig.results().tags_at(1), QStringList{q("body")});
+        QCOMPARE(rig.window(), window);
     }
 
     void theSummaryIsBuiltFromTheReply_data() {
@@ -104,22 +95,28 @@ class SearchWindowTest : public QObject {
     void theSummaryIsBuiltFromTheReply() {
         QFETCH(QString, reply);
         QFETCH(QString, expected);
-        AppFixture f;
-        App& app = *f.app;
-        app._open_search_window();
+        SearchRig rig;
+        rig.controller->open_search_window();
         std::optional<Json> parsed;
         if (!reply.isEmpty()) parsed = Json::parse(reply.toStdString());
-        app._render_search_results("abc", parsed);
-        QCOMPARE(summary(app), expected);
-        if (expected.startsWith(q("Falha"))) QCOMPARE(results(app).text(), QString());
+        rig.controller->render_search_results("abc", parsed);
+        QCOMPARE(rig.summary(), expected);
+        if (expected.startsWith(q("Falha"))) QCOMPARE(rig.results().text(), QString());
+    }
+
+    void aSearchWithoutARelayAddressFails() {
+        SearchRig rig(Json{{"relay_host", ""}, {"token", RelaySim::TOKEN}});
+        rig.search_for("qualquer", true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->in_flight(), 0, 20000);
+        QCOMPARE(rig.summary(), q("Falha na busca — verifique a conexão e tente de novo."));
+        QCOMPARE(rig.results().text(), QString());
     }
 
     void aResultIsDrawnWithItsOwnTagsAndClicks() {
         BrowserStandIn browser;
-        AppFixture f;
-        App& app = *f.app;
-        app.set_local_offset(three_hours_behind());
-        app._open_search_window();
+        SearchRig rig;
+        rig.controller->set_local_offset(three_hours_behind());
+        rig.controller->open_search_window();
         const Json reply = {{"items",
                              {{{"sentimento", "Misto"},
                                {"impacto", 61.9},
@@ -132,7 +129,7 @@ class SearchWindowTest : public QObject {
                                {"link", LINK_61},
                                {"hash", " h1 "}},
                               {{"manchete", "Sem hash"}}}}};
-        app._render_search_results("selic", reply);
+        rig.controller->render_search_results("selic", reply);
         const std::vector<Run> expected = {
             {q("\n"), {}},
             {q("MISTO  [61]  2025-03-14 09:05\n"), tags({"meta"})},
@@ -151,72 +148,141 @@ class SearchWindowTest : public QObject {
             {q("Sem hash\n"), tags({"headline"})},
             {q("\n"), {}},
         };
-        const auto runs = runs_of(results(app));
+        const auto runs = runs_of(rig.results());
         QVERIFY2(runs == expected, describe(runs));
-        QCOMPARE(app.search_view().win->summary_label()->textFormat(), Qt::PlainText);
-        QCOMPARE(results(app).tag_style(q("sativo_0_0"))->foreground->name(), q("#1565c0"));
+        QCOMPARE(rig.window()->summary_label()->textFormat(), Qt::PlainText);
+        QCOMPARE(rig.results().tag_style(q("sativo_0_0"))->foreground->name(), q("#1565c0"));
 
-        click_tag(results(app), q("sativo_0_1"));
-        click_tag(results(app), q("slink_0"));
+        click_tag(rig.results(), q("sativo_0_1"));
+        click_tag(rig.results(), q("slink_0"));
         QCOMPARE(browser.opened().size(), size_t{2});
         QCOMPARE(browser.opened()[0].toString(), q("https://br.tradingview.com/symbols/ECONOMICS-BRINTR/"));
         QCOMPARE(browser.opened()[1].toString(), QString::fromStdString(LINK_61));
     }
 
     void shareFromTheResultsCopiesReportsAndShowsFeedbackForAWhile() {
-        SimApp s;
-        App& app = s.app();
-        app._open_search_window();
-        app._render_search_results(
+        RelaySim sim = quiet_sim();
+        SearchRig rig(sim_config(sim));
+        rig.controller->open_search_window();
+        rig.controller->render_search_results(
             "q", Json{{"count", 1}, {"query", "q"}, {"items", {{{"manchete", "A"}, {"hash", "sr1"}}}}});
-        const QString before = summary(app);
-        click_tag(results(app), q("sshare_0"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sr1"));
-        QCOMPARE(summary(app), q("✓\u00a0Link copiado"));
-        QCOMPARE(tag_text(results(app), q("sshare_0")), q("🔗\u00a0Compartilhar"));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.sim.requests("/api/telemetry").empty(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), before, 10000);
+        const QString before = rig.summary();
+        click_tag(rig.results(), q("sshare_0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(sim.url() + "/s/sr1"));
+        QCOMPARE(rig.summary(), q("✓\u00a0Link copiado"));
+        QCOMPARE(tag_text(rig.results(), q("sshare_0")), q("🔗\u00a0Compartilhar"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/telemetry").empty(), 20000);
+        const Json report = sim.requests("/api/telemetry").front();
+        QVERIFY(Json::parse(report["body"].get<std::string>()) == (Json{{"event", "share"}, {"detail", "sr1"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.summary(), before, 10000);
+    }
+
+    // The one share path: the address without the relay's trailing slashes, nothing at
+    // all without an address or a hash.
+    void shareArticleCopiesOnlyWithAnAddressAndAHash_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("address and hash") << ""
+                                          << "h9" << true;
+        QTest::newRow("trailing slashes") << "//"
+                                          << "h9" << true;
+        QTest::newRow("no hash") << ""
+                                 << "" << false;
+        QTest::newRow("no address") << "none"
+                                    << "h9" << false;
+    }
+    void shareArticleCopiesOnlyWithAnAddressAndAHash() {
+        QFETCH(QString, suffix);
+        QFETCH(QString, hash);
+        QFETCH(bool, copies);
+        RelaySim sim = quiet_sim();
+        const std::string relay = suffix == q("none") ? std::string() : sim.url() + suffix.toStdString();
+        QGuiApplication::clipboard()->setText(q("antes"));
+        const ShareOutcome outcome =
+            ostrel::feedview::share_article(relay, hash.toStdString(), {RelaySim::TOKEN, "dev", ""});
+        QCOMPARE(outcome, copies ? ShareOutcome::COPIED : ShareOutcome::NOTHING);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 copies ? QString::fromStdString(sim.url() + "/s/h9") : q("antes"));
+        if (copies) QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/telemetry").empty(), 20000);
     }
 
     void aClosedWindowDropsTheLateReplyAndTheNextSearchOpensANewOne() {
-        SimApp s;
-        s.sim.push_news(news("t1", "Resultado tardio"));
-        App& app = s.app();
-        s.sim.set_faults(Json{{"delay_ms", 1000}});
-        search_for(app, "tardio", true);
-        QPointer<QWidget> first = app.search_view().win.data();
+        RelaySim sim = quiet_sim();
+        sim.push_news(news("t1", "Resultado tardio"));
+        SearchRig rig(sim_config(sim));
+        sim.set_faults(Json{{"delay_ms", 1000}});
+        rig.search_for("tardio", true);
+        QPointer<QWidget> first = rig.window();
         QVERIFY(first);
         first->close();
-        QVERIFY(!app.search_view().win);
-        QTRY_COMPARE_WITH_TIMEOUT(app.search_view().in_flight, 0, 20000);
-        QVERIFY(!app.search_view().win);
+        QVERIFY(!rig.window());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->in_flight(), 0, 20000);
+        QVERIFY(!rig.window());
         QTRY_VERIFY(first.isNull());
 
-        s.sim.clear_faults();
-        search_for(app, "tardio", true);
-        QTRY_COMPARE_WITH_TIMEOUT(summary(app), q("1 notícia encontrada para \"tardio\"  ·  período: últimas 24h"),
+        sim.clear_faults();
+        rig.search_for("tardio", true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.summary(), q("1 notícia encontrada para \"tardio\"  ·  período: últimas 24h"),
                                   20000);
-        QCOMPARE(results(app).text().count(q("Resultado tardio")), 1);
+        QCOMPARE(rig.results().text().count(q("Resultado tardio")), 1);
     }
 
     void theHelpShowsWhileTheEntryHasFocusAndHidesLater() {
-        AppFixture f;
-        App& app = *f.app;
-        QWidget* root = app.root();
-        root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root));
-        QLabel* help = app.widgets().search_bar->help;
-        QVERIFY(!help->isVisible());
-        app.widgets().search_bar->entry->setFocus();
+        SearchRig rig;
+        rig.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.root.get()));
+        QLabel* help = rig.bar->help;
+        rig.feed->setFocus();  // the window gave the entry the focus first
+        QTRY_VERIFY(!help->isVisible());
+        rig.bar->entry->setFocus();
         QTRY_VERIFY(help->isVisible());
-        app.widgets().impact_entry->setFocus();
+        rig.feed->setFocus();
         QVERIFY(help->isVisible());  // the search button still gets its click
         QTRY_VERIFY(!help->isVisible());
 
-        app.widgets().search_bar->entry->setFocus();
+        rig.bar->entry->setFocus();
         QTRY_VERIFY(help->isVisible());
-        search_for(app, "x", true);
+        rig.search_for("x", true);
         QVERIFY(!help->isVisible());  // a search takes it away at once
+    }
+
+    void escapeInTheEntryGoesToTheFeed() {
+        SearchRig rig;
+        rig.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.root.get()));
+        rig.bar->entry->setFocus();
+        QTRY_VERIFY(rig.bar->entry->hasFocus());
+        QTest::keyClick(rig.bar->entry, Qt::Key_Escape);
+        QVERIFY(rig.feed->hasFocus());
+    }
+
+    // The bar and an open window follow a language switch; a result drawn afterwards is
+    // in the new language.
+    void aLanguageSwitchRelabelsTheBarAndTheOpenWindow() {
+        SearchRig rig;
+        rig.controller->open_search_window();
+        ostrel::i18n::set_language("en");
+        rig.controller->relabel();
+        QCOMPARE(rig.bar->button->text(), QString::fromStdString(ostrel::i18n::t("bar.search_btn")));
+        QCOMPARE(rig.bar->help->text(), QString::fromStdString(ostrel::i18n::t("search.help")));
+        QCOMPARE(rig.window()->windowTitle(), QString::fromStdString(ostrel::i18n::t("search.win_title")));
+        QVERIFY(rig.window()->windowTitle() != q("Resultados da busca"));
+        rig.controller->render_search_results("x", Json{{"count", 2}, {"items", Json::array()}});
+        QCOMPARE(rig.summary(), QString::fromStdString(ostrel::i18n::t("search.found_n", {{"n", "2"}}) +
+                                                       ostrel::i18n::t("search.found_for", {{"q", "x"}})));
+    }
+
+    // A controller that goes first takes its open window with it (whose closing would
+    // otherwise call back into it).
+    void theControllerTakesItsWindowAlong() {
+        SearchRig rig;
+        rig.controller->open_search_window();
+        QPointer<QWidget> window = rig.window();
+        rig.controller.reset();
+        QVERIFY(window.isNull());
+        rig.bar->entry->setFocus();  // the entry's hook went with the controller
+        rig.feed->setFocus();
     }
 };
 
