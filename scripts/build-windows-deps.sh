@@ -245,16 +245,27 @@ for p in "${selected[@]}"; do
   fi
   echo "$p: fetching the source of ${BINARY[$p]} $(dpkg-query -W -f='${Version}' "${BINARY[$p]}")"
   ensure_deb_src
-  fetch "$p"
-  echo "$p: building $SRC_VERSION (log: $work/logs/$p.log)"
-  # set -e holds inside the subshell only when its status is not tested by an if.
-  set +e
-  (set -e; "build_$p") >"$work/logs/$p.log" 2>&1
-  status=$?
-  set -e
+  status=0
+  if fetch "$p"; then
+    echo "$p: building $SRC_VERSION (log: $work/logs/$p.log)"
+    # set -e holds inside the subshell only when its status is not tested by an if.
+    set +e
+    (set -e; "build_$p") >"$work/logs/$p.log" 2>&1
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ]; then
+      echo "$p: FAILED after $(($(date +%s) - start)) s; last lines of $work/logs/$p.log:" >&2
+      tail -n 25 "$work/logs/$p.log" >&2
+    fi
+  else
+    status=1
+  fi
   if [ "$status" -ne 0 ]; then
-    echo "$p: FAILED after $(($(date +%s) - start)) s; last lines of $work/logs/$p.log:" >&2
-    tail -n 25 "$work/logs/$p.log" >&2
+    # Without espeak-ng the client is built with speech from the neural service only.
+    if [ "$p" = espeak-ng ]; then
+      echo "$p: left out; the client will be built without the embedded speech engine" | tee -a "$work/logs/times.txt"
+      continue
+    fi
     exit 1
   fi
   touch "$prefix/.built/$p-$SRC_VERSION"
