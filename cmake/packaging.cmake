@@ -3,13 +3,14 @@
 #   bin/OstrelMonitor
 #   share/ostrelmonitor/sounds/*.wav, share/ostrelmonitor/ostrel-icon.ico
 #   share/applications/io.ostrel.OstrelMonitor.desktop            (not on Windows)
-#   share/metainfo/io.ostrel.OstrelMonitor.metainfo.xml
+#   share/metainfo/io.ostrel.OstrelMonitor.metainfo.xml           (not on Windows)
 #   share/icons/hicolor/{scalable,16x16,...,256x256}/apps/io.ostrel.OstrelMonitor.{svg,png}
 #
 # The client finds share/ostrelmonitor from its own directory (paths::bundle_dir), so the
 # two directory names are fixed here rather than taken from GNUInstallDirs. Only the
 # client and its data have install rules: the simulator, the shots tool, the tests and
-# the benchmarks are never installed. scripts/package.sh builds the packages.
+# the benchmarks are never installed. scripts/package.sh builds the packages;
+# scripts/build-windows.sh the Windows zip (bin/ there also holds the DLLs and plugins).
 
 set(OSTREL_APP_ID "io.ostrel.OstrelMonitor")
 set(OSTREL_HOMEPAGE "https://ostrel.io/" CACHE STRING "Home page named by the package and its metadata")
@@ -26,13 +27,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/ostrel-icon.ico DESTINATION share/ost
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/linux/${OSTREL_APP_ID}.desktop DESTINATION share/applications)
   install(FILES ${OSTREL_METAINFO} DESTINATION share/metainfo)
-  install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/${OSTREL_APP_ID}.svg
-          DESTINATION share/icons/hicolor/scalable/apps)
-  foreach(size 16 32 48 64 128 256)
-    install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/${OSTREL_APP_ID}-${size}.png
-            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${OSTREL_APP_ID}.png)
-  endforeach()
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/${OSTREL_APP_ID}.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/${OSTREL_APP_ID}-${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${OSTREL_APP_ID}.png)
+endforeach()
 
 set(CPACK_PACKAGE_NAME ostrelmonitor)
 set(CPACK_PACKAGE_VENDOR "Ostrel")

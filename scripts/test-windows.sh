@@ -12,9 +12,9 @@ out=build-windows
 mkdir -p "$out"
 start=$(date +%s%N)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -Isrc \
-  src/platform/platform_windows.cpp src/platform/end_requests_windows.cpp \
+  src/platform/platform_windows.cpp src/platform/end_requests_windows.cpp src/platform/crypto_windows.cpp \
   tests/platform/platform_windows_test.cpp \
-  -static -o "$out/platform_windows_test.exe" -lwinhttp
+  -static -o "$out/platform_windows_test.exe" -lwinhttp -lbcrypt
 built=$(date +%s%N)
 
 export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/$out/wineprefix}"

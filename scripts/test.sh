@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything and runs every test: unit, UI (offscreen),
 # relay loopback, whole-program (Xvfb), the packages (ctest's installed_client makes them
 # with scripts/package.sh from this build tree and runs their client), the Windows side
-# under Wine, the core and threaded suites again under the sanitizers
-# (OSTREL_SANITIZERS=0 leaves them out) and a short run of each fuzz target.
+# under Wine, the whole Windows client under Wine (when its libraries are prepared), the
+# core and threaded suites again under the sanitizers (OSTREL_SANITIZERS=0 leaves them
+# out) and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_WERROR="
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
 bash scripts/test-windows.sh  # the Windows side of the platform layer: mingw-w64, then Wine
+# The whole Windows client under Wine against the simulator, when the Windows libraries
+# were prepared (scripts/build-windows-deps.sh); else it says it was skipped and how.
+bash scripts/test-windows-client.sh
 
 # Sanitizers, each in a build directory of its own with only the suites it runs: the
 # Qt-free core and the suites that run threads under AddressSanitizer +

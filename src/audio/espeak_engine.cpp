@@ -1,6 +1,8 @@
 #include "audio/espeak_engine.h"
 
+#ifndef OSTREL_NO_ESPEAK
 #include <espeak-ng/espeak_ng.h>
+#endif
 
 #include <cstdint>
 #include <mutex>
@@ -12,6 +14,16 @@ namespace ostrel::audio {
 
 namespace {
 
+#ifdef OSTREL_NO_ESPEAK
+// A build without the library (-DOSTREL_ESPEAK=OFF): speech uses the neural service or
+// stays off, and the log says why.
+std::mutex& engine_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string initialise() { return "biblioteca ausente nesta compilação"; }
+#else
 // libespeak-ng keeps global state: every call goes through this lock.
 std::mutex& engine_lock() {
     static std::mutex lock;
@@ -49,6 +61,7 @@ bool select_voice(const std::string& language) {
     wanted.languages = primary.c_str();
     return espeak_SetVoiceByProperties(&wanted) == EE_OK;
 }
+#endif
 
 }  // namespace
 
@@ -72,6 +85,11 @@ std::shared_ptr<EspeakEngine> EspeakEngine::load(std::string& why) {
     return std::shared_ptr<EspeakEngine>(new EspeakEngine());
 }
 
+#ifdef OSTREL_NO_ESPEAK
+bool EspeakEngine::render(const std::string&, const std::string&, std::string_view, const std::string&) {
+    return false;
+}
+#else
 bool EspeakEngine::render(const std::string& text, const std::string& voice, std::string_view rate,
                           const std::string& path) {
     std::vector<int16_t> samples;
@@ -87,5 +105,6 @@ bool EspeakEngine::render(const std::string& text, const std::string& voice, std
     }
     return !samples.empty() && write_wav(path, samples, sample_rate, 1);
 }
+#endif
 
 }  // namespace ostrel::audio

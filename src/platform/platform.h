@@ -3,6 +3,7 @@
 // platform_posix.cpp and platform_windows.cpp implement it, and nothing else in the
 // client calls the operating system for these. Paths are UTF-8 text on every system.
 // Failures throw std::system_error carrying the operating system's error.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,5 +125,12 @@ struct SystemProxy {
     std::string auto_config_url;  // an automatic configuration script (not followed)
 };
 SystemProxy system_proxy();
+
+// Message digests and random bytes from the system's cryptography: OpenSSL's libcrypto
+// on POSIX, CNG (BCrypt) on Windows. Both throw std::runtime_error when the system
+// refuses.
+enum class DigestKind { MD5, SHA256 };
+std::string digest(DigestKind kind, std::string_view bytes);  // the raw digest bytes
+void random_bytes(unsigned char* out, std::size_t size);      // from the system's secure generator
 
 }  // namespace ostrel::platform

@@ -1,12 +1,10 @@
 #include "relay/signin.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <chrono>
-#include <stdexcept>
 
 #include "relay/json_fast.h"
+#include "platform/platform.h"
 #include "relay/relay_api.h"
 #include "util/json.h"
 
@@ -105,9 +103,7 @@ std::string extract_token(std::string_view raw) {
 
 std::string new_device_id() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("RAND_bytes falhou");
-    }
+    platform::random_bytes(bytes.data(), bytes.size());
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0Fu) | 0x40u);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3Fu) | 0x80u);  // RFC 4122 variant
     static constexpr char HEX[] = "0123456789abcdef";

@@ -1,5 +1,5 @@
 #pragma once
-// Message digests as lower-case hexadecimal text (OpenSSL).
+// Message digests as lower-case hexadecimal text (the platform layer's cryptography).
 #include <string>
 #include <string_view>
 

@@ -177,6 +177,46 @@ void check_session_end() {
     check(WaitForSingleObject(event, 0) == WAIT_TIMEOUT && take_end_requests().empty(), "taken: quiet again");
 }
 
+std::string hex(const std::string& raw) {
+    std::string out;
+    char pair[3];
+    for (const char c : raw) {
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+        out += pair;
+    }
+    return out;
+}
+
+// Digests through CNG against the published vectors (empty input, a short one, and one
+// past a hash block), and random bytes that differ between calls.
+void check_crypto() {
+    struct Case {
+        DigestKind kind;
+        std::string input;
+        const char* expected;
+    };
+    const std::string million(1000000, 'a');
+    const Case cases[] = {
+        {DigestKind::MD5, "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {DigestKind::MD5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {DigestKind::SHA256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {DigestKind::SHA256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {DigestKind::SHA256, million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = hex(digest(c.kind, c.input));
+        check(got == c.expected, std::string(c.kind == DigestKind::MD5 ? "md5" : "sha256") + " of " +
+                                     std::to_string(c.input.size()) + " bytes: " + got);
+    }
+    unsigned char first[32] = {};
+    unsigned char second[32] = {};
+    random_bytes(first, sizeof first);
+    random_bytes(second, sizeof second);
+    check(std::string(first, first + 32) != std::string(second, second + 32) &&
+              std::string(first, first + 32) != std::string(32, '\0'),
+          "random bytes differ between calls");
+}
+
 }  // namespace
 
 int main() {
@@ -188,6 +228,7 @@ int main() {
     fs::create_directories(dir);
     try {
         check_paths();
+        check_crypto();
         check_lock(dir);
         check_replace(dir);
         check_detached_start(dir);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows client: cross-built against the prefix of scripts/build-windows-deps.sh
+# (scripts/build-windows.sh), its zip unpacked and run under Wine on a virtual display
+# against the Linux simulator: it signs in, the feed's items reach its journal, and
+# closing its window ends it with status 0. When the prefix is absent or unfinished the
+# stage is skipped, naming the command that prepares it: that takes hours, so the test
+# command never does it.
+#   OSTREL_WIN_PREFIX     the prefix (default ~/.cache/ostrel-win64)
+#   OSTREL_WIN_SCREENSHOT a PNG file to take a picture of the running client into
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+prefix=${OSTREL_WIN_PREFIX:-$HOME/.cache/ostrel-win64}
+client=1
+if [ ! -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+  if [ ! -f "$prefix/lib/pkgconfig/libcurl.pc" ]; then
+    echo "Windows client: skipped, no Windows libraries at $prefix. Prepare them once with:"
+    echo "  scripts/build-windows-deps.sh"
+    exit 0
+  fi
+  # A preparation under way: the libraries are there but the toolkit is not yet.
+  echo "Windows client: skipped, the toolkit is not yet in $prefix (scripts/build-windows-deps.sh);"
+  echo "the core alone runs under Wine instead."
+  client=0
+fi
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"; fi
+
+sim=${OSTREL_RELAY_SIM:-$PWD/build/tools/relay-sim/ostrel-relay-sim}
+if [ ! -x "$sim" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target ostrel-relay-sim
+fi
+
+export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/build-win64/wineprefix}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+status=0
+if [ "$client" = 1 ]; then
+  zip=$(scripts/build-windows.sh | tail -n1)
+  python3 tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
+    status=$?
+else
+  smoke=$(scripts/build-windows.sh core | tail -n1)
+  python3 tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?
+fi
+/usr/lib/wine/wineserver -k 2>/dev/null || true  # its display goes with xvfb-run
+exit "$status"
