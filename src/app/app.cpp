@@ -20,6 +20,7 @@
 #include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
 #include "feedview/search_controller.h"
+#include "feedview/tagged_text.h"
 #include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
 #include "relay/proxy.h"
