@@ -136,20 +136,21 @@ void App::build_window() {
 
 void App::build_controllers() {
     MainWindow& w = *window_;
-    selection_ = child_of<selection::SelectionController>(
-        w, w, conf_, prefs_.colors(),
-        selection::SelectionController::Hooks{
-            .selection_changed =
-                [this] {
-                    feed_->rebuild_feed();
-                    strips_->refresh_market_strips();
-                },
-            .financial_changed = [this] { strips_->refresh_market_strips(); },
-            .for_each_item =
-                [this](const selection::SelectionController::ItemFn& fn) {
-                    for (const auto& item : feed_->state().feed_items) fn(item);
-                },
-        });
+    selection_ =
+        child_of<selection::SelectionController>(w, w, conf_, prefs_.colors(),
+                                                 selection::SelectionController::Hooks{
+                                                     .selection_changed =
+                                                         [this] {
+                                                             feed_->rebuild_feed();
+                                                             strips_->refresh_market_strips();
+                                                         },
+                                                     .financial_changed = [this] { strips_->refresh_market_strips(); },
+                                                     .for_each_item =
+                                                         [this](const selection::SelectionController::ItemFn& fn) {
+                                                             for (const auto& item : feed_->state().feed_items)
+                                                                 fn(item);
+                                                         },
+                                                 });
     auto actions = std::make_unique<feedview::ArticleActions>(
         *w.feed, conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
     feed_ = child_of<feedview::FeedController>(
@@ -185,37 +186,25 @@ void App::build_controllers() {
 
 void App::connect_window() {
     MainWindow& w = *window_;
-    const auto switched = [this] {
-        window_->show_switches(prefs_.switches());
-        journal_->set_log_text(prefs_.switches().log_text);
-        journal_->set_log_excel(prefs_.switches().log_excel);
+    // A switch flipped: saved by the preferences, drawn, and handed to the journal.
+    const auto flip = [this](void (Preferences::*toggle)()) {
+        return [this, toggle] {
+            (prefs_.*toggle)();
+            window_->show_switches(prefs_.switches());
+            journal_->set_log_text(prefs_.switches().log_text);
+            journal_->set_log_excel(prefs_.switches().log_excel);
+        };
     };
     w.connect_actions({
         .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
-        .alarm =
-            [this, switched] {
-                prefs_.toggle_alarm();
-                switched();
-            },
-        .voice =
-            [this, switched] {
-                prefs_.toggle_voice();
-                switched();
-            },
+        .alarm = flip(&Preferences::toggle_alarm),
+        .voice = flip(&Preferences::toggle_voice),
         .topics = [this] { selection_->open_topics(); },
         .filters = [this] { selection_->open_filters(); },
         .theme = [this] { toggle_theme(); },
         .clear = [this] { feed_->clear_feed(); },
-        .log_text =
-            [this, switched] {
-                prefs_.toggle_log_text();
-                switched();
-            },
-        .log_excel =
-            [this, switched] {
-                prefs_.toggle_log_excel();
-                switched();
-            },
+        .log_text = flip(&Preferences::toggle_log_text),
+        .log_excel = flip(&Preferences::toggle_log_excel),
         .language = [this](const std::string& code) { change_language(code); },
     });
     w.show_switches(prefs_.switches());

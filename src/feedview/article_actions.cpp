@@ -104,14 +104,20 @@ void ArticleActions::toggle_article(int n) {
     if (e == nullptr) return;
     if (e->expanded) return collapse_article(n);
     if (e->loaded) return insert_body(n);
-    // A second click while the text is on its way would show it twice: it waits.
-    if (e->view_loading) return;
-    e->view_loading = true;
-    relabel_action(e->ver_tag, i18n::t("feed.loading"));
-    fetch_article_async(n, [this, n](std::optional<std::string> text) {
+    load_then(n, {&ArticleEntry::view_loading, &ArticleEntry::ver_tag, "feed.loading", "feed.see"},
+              &ArticleActions::insert_body);
+}
+
+// A second click while the text is on its way would act twice: it waits.
+void ArticleActions::load_then(int n, const Loading& loading, void (ArticleActions::*ready)(int)) {
+    ArticleEntry& e = *entry(n);
+    if (e.*loading.flag) return;
+    e.*loading.flag = true;
+    relabel_action(e.*loading.tag, i18n::t(loading.busy_key));
+    fetch_article_async(n, [this, n, loading, ready](std::optional<std::string> text) {
         ArticleEntry& done = *entry(n);
-        done.view_loading = false;
-        if (keep_fetched(done, text, done.ver_tag, "feed.see")) insert_body(n);
+        done.*loading.flag = false;
+        if (keep_fetched(done, text, done.*loading.tag, loading.idle_key)) (this->*ready)(n);
     });
 }
 
@@ -181,15 +187,8 @@ void ArticleActions::toggle_read(int n) {
         return;
     }
     if (e->loaded) return start_read(n);
-    // A second click while the text is on its way would read it twice: it waits.
-    if (e->read_loading) return;
-    e->read_loading = true;
-    relabel_action(e->ler_tag, i18n::t("feed.read_loading"));
-    fetch_article_async(n, [this, n](std::optional<std::string> text) {
-        ArticleEntry& done = *entry(n);
-        done.read_loading = false;
-        if (keep_fetched(done, text, done.ler_tag, "feed.read")) start_read(n);
-    });
+    load_then(n, {&ArticleEntry::read_loading, &ArticleEntry::ler_tag, "feed.read_loading", "feed.read"},
+              &ArticleActions::start_read);
 }
 
 void ArticleActions::start_read(int n) {

@@ -64,9 +64,20 @@ class ArticleActions : public QObject {
     void copy_share_link(const std::string& hash, const std::string& tag);
 
   private:
+    // An action that fetches the text first: its entry's busy flag and action tag, and
+    // the action's labels while the text is on its way and after a failed fetch.
+    struct Loading {
+        bool ArticleEntry::*flag;
+        std::string ArticleEntry::*tag;
+        const char* busy_key;
+        const char* idle_key;
+    };
+
     // The entry of item `n`, or null when it has gone (trimmed, cleared, rebuilt);
     // with an id, only while it is still that very entry.
     ArticleEntry* entry(int n, std::optional<std::uint64_t> id = std::nullopt);
+    // Fetches the text, the action relabelled meanwhile, then runs `ready`.
+    void load_then(int n, const Loading& loading, void (ArticleActions::*ready)(int));
     void bind_action(const std::string& tag, std::function<void()> fn);
     void relabel_action(const std::string& tag, const std::string& new_text);
     bool keep_fetched(ArticleEntry& entry, const std::optional<std::string>& text, const std::string& tag,

@@ -1,6 +1,5 @@
 // Digests and random bytes on Windows: CNG (bcrypt.dll), the system's own cryptography.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "platform/win32.h"
 // windows.h first: bcrypt.h uses its types.
 #include <bcrypt.h>
 

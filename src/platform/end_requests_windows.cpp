@@ -1,11 +1,7 @@
 // The Windows side of the end requests: a console control handler, and a hidden
 // top-level window on a thread of its own that hears the end of the session. Each sets
 // one event, which the UI loop waits on.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <atomic>
 #include <system_error>

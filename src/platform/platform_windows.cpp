@@ -2,11 +2,7 @@
 // (-W) functions.
 #include "platform/platform.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "platform/win32.h"
 #include <winhttp.h>
 
 #include <algorithm>
