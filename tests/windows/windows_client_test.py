@@ -16,21 +16,11 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
-from whole_program_test import close_window, find_window  # noqa: E402
+from whole_program_test import close_window, find_window, wait_for  # noqa: E402
 from Xlib import display  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
 DEADLINE = 300  # a new Wine prefix sets itself up first
-
-
-def wait_for(what, condition, limit=DEADLINE):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def windows_dir(variable):
@@ -73,12 +63,12 @@ def main():
             json.dump({"relay_host": url, "token": "windows-token"}, f)
         proc = subprocess.Popen([WINE, exe])
         dpy = display.Display()
-        win = wait_for("the main window", lambda: find_window(dpy, "Ostrel"))
+        win = wait_for("the main window", lambda: find_window(dpy, "Ostrel"), DEADLINE)
         log_path = os.path.join(data, "ostrel.log")
         wait_for("the start line", lambda: os.path.exists(log_path) and
-                 "==== OstrelMonitor " in open(log_path, encoding="utf-8", errors="replace").read())
+                 "==== OstrelMonitor " in open(log_path, encoding="utf-8", errors="replace").read(), DEADLINE)
         # Signed in: the 50 boot items and a few live ones reached the journal.
-        wait_for("the boot items in the journal", lambda: journal_records(data) >= 53)
+        wait_for("the boot items in the journal", lambda: journal_records(data) >= 53, DEADLINE)
         if shot:
             time.sleep(4)  # live items for the picture; nothing is asserted on time
             subprocess.run(["import", "-window", "root", "-crop", "1000x700+0+0", shot], check=True)
