@@ -148,6 +148,9 @@ build_spdlog() {
 build_nlohmann-json() { cmake_build nlohmann-json -DJSON_BuildTests=OFF -DJSON_Install=ON; }
 build_utf8proc() {
   cmake_build utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
+  # Its .pc hands the define of the library's own build to every user, whose calls would
+  # then be compiled as exports.
+  sed -i 's/ -DUTF8PROC_EXPORTS//' "$prefix/lib/pkgconfig/libutf8proc.pc"
   if [ ! -f "$prefix/lib/pkgconfig/libutf8proc.pc" ]; then
     mkdir -p "$prefix/lib/pkgconfig"
     cat >"$prefix/lib/pkgconfig/libutf8proc.pc" <<EOF
