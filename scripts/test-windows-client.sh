@@ -36,11 +36,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
 if [ "$client" = 1 ]; then
   zip=$(scripts/build-windows.sh | tail -n1)
-  python3 tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
+  tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
     status=$?
 else
   smoke=$(scripts/build-windows.sh core | tail -n1)
-  python3 tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?
+  tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?
 fi
 /usr/lib/wine/wineserver -k 2>/dev/null || true  # its display goes with xvfb-run
 exit "$status"
