@@ -18,12 +18,13 @@ if [ ! -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "  scripts/build-windows-deps.sh"
     exit 0
   fi
-  # A preparation under way: the libraries are there but the toolkit is not yet.
-  echo "Windows client: skipped, the toolkit is not yet in $prefix (scripts/build-windows-deps.sh);"
-  echo "the core alone runs under Wine instead."
-  client=0
+  client=0  # a preparation under way: the libraries are there, the toolkit not yet
 fi
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"; fi
+if [ "$client" = 0 ]; then
+  echo "Windows client: skipped, the toolkit is not yet in $prefix (scripts/build-windows-deps.sh);"
+  echo "the core alone runs under Wine instead."
+fi
 
 sim=${OSTREL_RELAY_SIM:-$PWD/build/tools/relay-sim/ostrel-relay-sim}
 if [ ! -x "$sim" ]; then
