@@ -148,6 +148,9 @@ build_spdlog() {
 build_nlohmann-json() { cmake_build nlohmann-json -DJSON_BuildTests=OFF -DJSON_Install=ON; }
 build_utf8proc() {
   cmake_build utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
+  # Its .pc hands the define of the library's own build to every user, whose calls would
+  # then be compiled as exports.
+  sed -i 's/ -DUTF8PROC_EXPORTS//' "$prefix/lib/pkgconfig/libutf8proc.pc"
   if [ ! -f "$prefix/lib/pkgconfig/libutf8proc.pc" ]; then
     mkdir -p "$prefix/lib/pkgconfig"
     cat >"$prefix/lib/pkgconfig/libutf8proc.pc" <<EOF
@@ -213,7 +216,8 @@ build_espeak-ng() {
 build_qtbase() {
   # Core, Gui, Widgets and the Windows platform plugin; the toolkit's own copies of its
   # third-party code (zlib, PCRE2, libpng, HarfBuzz). No OpenGL: the widgets draw in
-  # software, as the Linux client's do.
+  # software, as the Linux client's do. No tablet input: the Windows plugin's tablet
+  # support needs wintab.h, which Debian's source leaves out (its licence forbids changes).
   local host_cmake
   host_cmake=$(dirname "$(dpkg -L qt6-base-dev | grep '/Qt6HostInfo/Qt6HostInfoConfig.cmake$' | head -n1)")
   cmake_build qtbase -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$host_cmake")" \
@@ -224,7 +228,7 @@ build_qtbase() {
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF \
-    -DFEATURE_zstd=OFF -DFEATURE_sql=OFF
+    -DFEATURE_zstd=OFF -DFEATURE_sql=OFF -DFEATURE_tabletevent=OFF
 }
 
 selected=("$@")

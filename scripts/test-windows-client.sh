@@ -18,12 +18,13 @@ if [ ! -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "  scripts/build-windows-deps.sh"
     exit 0
   fi
-  # A preparation under way: the libraries are there but the toolkit is not yet.
-  echo "Windows client: skipped, the toolkit is not yet in $prefix (scripts/build-windows-deps.sh);"
-  echo "the core alone runs under Wine instead."
-  client=0
+  client=0  # a preparation under way: the libraries are there, the toolkit not yet
 fi
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"; fi
+if [ "$client" = 0 ]; then
+  echo "Windows client: skipped, the toolkit is not yet in $prefix (scripts/build-windows-deps.sh);"
+  echo "the core alone runs under Wine instead."
+fi
 
 sim=${OSTREL_RELAY_SIM:-$PWD/build/tools/relay-sim/ostrel-relay-sim}
 if [ ! -x "$sim" ]; then
@@ -36,11 +37,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
 if [ "$client" = 1 ]; then
   zip=$(scripts/build-windows.sh | tail -n1)
-  python3 tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
+  tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
     status=$?
 else
   smoke=$(scripts/build-windows.sh core | tail -n1)
-  python3 tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?
+  tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?
 fi
 /usr/lib/wine/wineserver -k 2>/dev/null || true  # its display goes with xvfb-run
 exit "$status"

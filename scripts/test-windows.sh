@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows side of the platform layer: cross-compiled with mingw-w64 (warnings as
-# errors) together with its test program, which then runs under Wine.
+# errors) together with its test program, which then runs under Wine. The program also
+# checks the speech player's temporary files, whose Windows side is its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ mkdir -p "$out"
 start=$(date +%s%N)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -Isrc \
   src/platform/platform_windows.cpp src/platform/end_requests_windows.cpp src/platform/crypto_windows.cpp \
-  tests/platform/platform_windows_test.cpp \
+  src/audio/temp_file.cpp tests/platform/platform_windows_test.cpp \
   -static -o "$out/platform_windows_test.exe" -lwinhttp -lbcrypt
 built=$(date +%s%N)
 

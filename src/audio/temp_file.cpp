@@ -3,10 +3,44 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/platform.h"
+#else
 #include <unistd.h>
+#endif
 
 namespace ostrel::audio {
 
+#ifdef _WIN32
+// Windows has no mkstemps: a random name, created only when no file has it yet.
+TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suffix) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+        unsigned char bytes[6];
+        platform::random_bytes(bytes, sizeof bytes);
+        std::string leaf = "ostrel-tts-";
+        for (const unsigned char b : bytes) {
+            leaf += HEX[b >> 4];
+            leaf += HEX[b & 0x0F];
+        }
+        leaf += suffix;
+        const std::filesystem::path path = dir / leaf;
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return TempFile(path.string());
+        }
+        error = GetLastError();
+    }
+    throw std::system_error(static_cast<int>(error), std::system_category(), "CreateFileW");
+}
+#else
 TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suffix) {
     std::string name = (dir / "ostrel-tts-XXXXXX").string();
     name += suffix;
@@ -15,6 +49,7 @@ TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suf
     close(fd);
     return TempFile(std::move(name));
 }
+#endif
 
 TempFile::~TempFile() {
     if (path_.empty()) return;

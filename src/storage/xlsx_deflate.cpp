@@ -78,7 +78,16 @@ std::uint32_t crc_of(std::string_view text) {
 }
 
 std::uint32_t crc_joined(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t size_b) {
+#ifdef _WIN32
+    // zlib built by GCC for Windows has a 32-bit z_off_t (long) and no 64-bit variant:
+    // enough for a sheet, which moves aside at 1 GiB.
+    if (size_b > static_cast<std::uint64_t>(std::numeric_limits<z_off_t>::max())) {
+        throw std::length_error("crc32_combine: parte grande demais");
+    }
+    return static_cast<std::uint32_t>(crc32_combine(crc_a, crc_b, static_cast<z_off_t>(size_b)));
+#else
     return static_cast<std::uint32_t>(crc32_combine64(crc_a, crc_b, static_cast<z_off64_t>(size_b)));
+#endif
 }
 
 }  // namespace ostrel::xlsx

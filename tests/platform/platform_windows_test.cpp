@@ -18,6 +18,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "audio/temp_file.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +218,29 @@ void check_crypto() {
           "random bytes differ between calls");
 }
 
+// The speech player's temporary files: created under names of their own, with the
+// suffix asked for, and gone when their owner lets go.
+void check_temp_files(const fs::path& dir) {
+    std::string first_path;
+    {
+        auto first = ostrel::audio::TempFile::create(dir, ".wav");
+        auto second = ostrel::audio::TempFile::create(dir, ".wav");
+        first_path = first.path();
+        check(first.path() != second.path() && fs::exists(first.path()) && fs::exists(second.path()),
+              "two temporary files: " + fs::path(first.path()).filename().string());
+        check(fs::path(first.path()).extension() == ".wav" && fs::path(first.path()).parent_path() == dir,
+              "the suffix asked for, in the directory asked for");
+    }
+    check(!first_path.empty() && !fs::exists(first_path), "deleted when let go");
+    bool refused = false;
+    try {
+        ostrel::audio::TempFile::create(dir / "no-such-dir", ".wav");
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    check(refused, "a directory that is not there throws");
+}
+
 }  // namespace
 
 int main() {
@@ -229,6 +253,7 @@ int main() {
     try {
         check_paths();
         check_crypto();
+        check_temp_files(dir);
         check_lock(dir);
         check_replace(dir);
         check_detached_start(dir);

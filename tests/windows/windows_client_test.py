@@ -23,12 +23,17 @@ WINE = "/usr/lib/wine/wine64"
 DEADLINE = 300  # a new Wine prefix sets itself up first
 
 
+def winepath(flag, path):
+    """Wine's path conversion: -u gives this system's path, -w the Windows one."""
+    return subprocess.run([WINE, "winepath", flag, path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def windows_dir(variable):
     """A Windows folder of the prefix's user (%APPDATA%, ...) as a path of this system."""
     out = subprocess.run([WINE, "cmd", "/c", "echo", "%" + variable + "%"], capture_output=True,
                          text=True, check=True).stdout.strip()
-    return subprocess.run(["winepath", "-u", out], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return winepath("-u", out)
 
 
 def journal_records(data):
