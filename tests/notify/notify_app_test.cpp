@@ -3,7 +3,9 @@
 // burst, none while the service reports do-not-disturb, none for boot items, items below
 // the rule or with the switch off), and a click on one raising the window at its item.
 // Against a recording notification service on a private session bus.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -23,6 +25,7 @@
 #include "i18n/i18n.h"
 #include "notify/desktop_notifier.h"
 #include "notify/notify_controller.h"
+#include "notify/tray.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -50,6 +53,7 @@ class NotifyAppTest : public QObject {
 
     QProcess bus_;
     QProcess service_;
+    QProcess tray_host_;
     QWidget elsewhere_;  // another window of the program, active while the main one is not
 
     QDBusInterface control() const {
@@ -94,10 +98,15 @@ class NotifyAppTest : public QObject {
         service_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_NOTIFY_SERVICE)});
         QVERIFY(service_.waitForStarted(LIMIT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(SERVICE), LIMIT_MS);
+        tray_host_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_TRAY_HOST)});
+        QVERIFY(tray_host_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("org.kde.StatusNotifierWatcher")),
+                                 LIMIT_MS);
         elsewhere_.resize(200, 100);
     }
     void cleanupTestCase() {
-        for (QProcess* p : {&service_, &bus_}) {
+        for (QProcess* p : {&tray_host_, &service_, &bus_}) {
             p->kill();
             p->waitForFinished(LIMIT_MS);
         }
@@ -216,10 +225,13 @@ class NotifyAppTest : public QObject {
         App& app = *f.app;
         for (int i = 0; i < 60; ++i) put(app, "news", news("early" + std::to_string(i), "neutro", 0));
         QSignalSpy activated(app.notifications().notifier(), &DesktopNotifier::activated);
+        // A click is ours once the service's answer with its id has reached the notifier.
+        QSignalSpy answered(app.notifications().notifier(), &DesktopNotifier::answered);
         leave(app);
         put(app, "news", news("h1"));
         for (int i = 0; i < 60; ++i) put(app, "news", news("late" + std::to_string(i), "neutro", 0));
         QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
         const uint ours = calls().at(0).toObject()[QStringLiteral("id")].toInt();
         auto& feed = *app.widgets().feed;
         feed.scroll_to_end();
@@ -247,6 +259,7 @@ class NotifyAppTest : public QObject {
         for (int i = 0; i < 60; ++i) put(app, "news", news("more" + std::to_string(i), "neutro", 0));
         put(app, "news", news("h3"));
         QTRY_COMPARE_WITH_TIMEOUT(last_summary(), QStringLiteral("2 notícias importantes"), LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 3, LIMIT_MS);
         const uint burst = calls().last().toObject()[QStringLiteral("id")].toInt();
         feed.scroll_to_end();
         QVERIFY(!feed.is_shown(range_of("h2").start));
@@ -256,6 +269,58 @@ class NotifyAppTest : public QObject {
         QVERIFY(feed.is_shown(range_of("h2").start));
         QCOMPARE(app.widgets().lbl_status->text(), QString());
         for (const auto& [n, e] : entries) QVERIFY(!e.expanded && !e.view_loading);
+    }
+
+    // With a tray host on the bus the client has a tray: its item registers with the
+    // host, its tooltip says the connection state and the unread count, its menu shows
+    // and hides the window, flips the same switches as the toolbar and ends the client.
+    void the_tray_says_the_state_and_count_and_its_menu_acts() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        ostrel::notify::Tray* tray = app.notifications().tray();
+        if (tray == nullptr) QSKIP("no tray on this platform (the xcb run under Xvfb has one)");
+        QDBusInterface host(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                            QStringLiteral("org.kde.StatusNotifierWatcher"));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.property("RegisteredStatusNotifierItems").toStringList().isEmpty(), LIMIT_MS);
+
+        app.set_conn_status("ok", "connected");
+        leave(app);
+        put(app, "news", news("t1", "positivo", 10));
+        put(app, "news", news("t2", "positivo", 10));
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● conectado · 2 não lidas"));
+        app.set_conn_status("lost", "");
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando… · 2 não lidas"));
+        come_back(app);
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando…"));
+
+        QList<QAction*> entries;
+        for (QAction* a : tray->menu().actions()) {
+            if (!a->isSeparator()) entries << a;
+        }
+        QCOMPARE(entries.size(), 4);
+        QAction* show_hide = entries[0];
+        QAction* alarm = entries[1];
+        QAction* voice = entries[2];
+        QAction* quit = entries[3];
+        QCOMPARE(show_hide->text(), QStringLiteral("Ocultar janela"));
+        QCOMPARE(quit->text(), QStringLiteral("Sair"));
+        // The tray's switches are the toolbar's: the same preference, saved, drawn in both.
+        QVERIFY(alarm->isChecked() && !voice->isChecked());
+        alarm->trigger();
+        QCOMPARE(app.preferences().switches().alarm, false);
+        QCOMPARE(f.config().value("sound_alarm", true), false);
+        ostrel::testing::click(app.widgets().btn_voice);
+        QVERIFY(voice->isChecked());
+
+        show_hide->trigger();
+        QVERIFY(!app.root()->isVisible());
+        QCOMPARE(show_hide->text(), QStringLiteral("Mostrar janela"));
+        show_hide->trigger();
+        QVERIFY(app.root()->isVisible());
+        QCOMPARE(show_hide->text(), QStringLiteral("Ocultar janela"));
+
+        quit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(app.root() == nullptr, LIMIT_MS);
     }
 };
 
