@@ -97,6 +97,8 @@ void MainWindow::wire_keyboard() {
 void MainWindow::set_tooltips() {
     btn_theme->setToolTip(qs(i18n::t("bar.theme_tip")));
     btn_theme->setAccessibleName(btn_theme->toolTip());
+    btn_notify->setToolTip(qs(i18n::t("bar.notify_tip")));
+    btn_notify->setAccessibleName(btn_notify->toolTip());
     btn_window->setToolTip(qs(i18n::t("bar.window_tip")));
     btn_window->setAccessibleName(btn_window->toolTip());
     lbl_log_text->setToolTip(qs(i18n::t("stat.log_tip")));
@@ -129,7 +131,7 @@ void MainWindow::build_header(long long impact_min) {
     bar->addSpacing(8);
     btn_alarm = flat_button(controls, QString(), 6, f10);
     btn_voice = flat_button(controls, qs(i18n::t("bar.voice_lbl")), 6, f10);
-    btn_notify = flat_button(controls, qs(i18n::t("bar.notify_lbl")), 6, f10);
+    btn_notify = flat_button(controls, QStringLiteral("💬"), 6, f10);
     btn_topics = flat_button(controls, qs(i18n::t("bar.topics")), 6, f10);
     btn_filters = flat_button(controls, qs(i18n::t("bar.filters")), 6, f10);
     for (auto* b : {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters}) bar->addWidget(b);
@@ -226,7 +228,6 @@ void MainWindow::relabel() {
     btn_filters->setText(qs(i18n::t("bar.filters")));
     btn_clear->setText(qs(i18n::t("bar.clear")));
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
-    btn_notify->setText(qs(i18n::t("bar.notify_lbl")));
     act_close_to_tray->setText(qs(i18n::t("bar.close_to_tray")));
     act_start_minimised->setText(qs(i18n::t("bar.start_minimised")));
     reader->relabel();
