@@ -50,6 +50,7 @@ NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(windo
             if (hooks_.voice) hooks_.voice();
         });
         connect(tray_, &Tray::quit_requested, this, [this] { quit(); });
+        tray_->set_window_shown(window_.isVisible());
     }
     window_.installEventFilter(this);
 }
@@ -98,7 +99,6 @@ void NotifyController::show_or_hide() {
     } else {
         raise_window();
     }
-    if (tray_ != nullptr) tray_->set_window_shown(window_.isVisible());
 }
 
 void NotifyController::raise_window() {
@@ -106,7 +106,6 @@ void NotifyController::raise_window() {
     window_.show();
     window_.raise();
     window_.activateWindow();
-    if (tray_ != nullptr) tray_->set_window_shown(true);
 }
 
 void NotifyController::became_active() {
@@ -130,8 +129,10 @@ bool NotifyController::eventFilter(QObject* watched, QEvent* event) {
         // A close asked by the program (quit, an end request) still closes it.
         event->ignore();
         window_.hide();
-        tray_->set_window_shown(false);
         return true;
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && tray_ != nullptr) {
+        // The menu offers what the window is not: shown by the tray, the toolbar or the start.
+        tray_->set_window_shown(event->type() == QEvent::Show);
     }
     return false;
 }
