@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTime>
 #include <filesystem>
 
@@ -23,6 +24,7 @@
 #include "feedview/tagged_text.h"
 #include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
+#include "notify/notify_controller.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
 #include "selection/selection_controller.h"
@@ -115,7 +117,12 @@ App::~App() {
 }
 
 int App::run() {
-    window_->show();
+    // Started minimised: into the tray when there is one, else minimised.
+    if (!prefs_.switches().start_minimised) {
+        window_->show();
+    } else if (notify_->tray() == nullptr) {
+        window_->showMinimized();
+    }
     const int status = QApplication::exec();
     // Rows the workbook writer still holds would end with the process; one deadline for
     // the whole close, which the journal's destructor keeps too.
@@ -182,6 +189,19 @@ void App::build_controllers() {
         w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, *w.feed}, conf_,
         credential_source_, prefs_.colors(), zoom_.get());
     update_ = child_of<update::UpdateController>(w, w, conf_, creds_, queue_, timing_.executable);
+    notify_ = child_of<notify::NotifyController>(
+        w, w,
+        notify::NotifyController::Hooks{
+            .alerts = [this](const feed::NewsItem& item) { return announcer_->alerts(item); },
+            .notifications_on = [this] { return prefs_.switches().notifications; },
+            .close_to_tray = [this] { return prefs_.switches().close_to_tray; },
+            .show_items =
+                [this](const QStringList& hashes) {
+                    if (!hashes.isEmpty()) feed_->show_item(ui::ss(hashes.front()), hashes.size() == 1);
+                },
+            .alarm = {},
+            .voice = {},
+        });
 }
 
 void App::connect_window() {
@@ -193,8 +213,12 @@ void App::connect_window() {
             window_->show_switches(prefs_.switches());
             journal_->set_log_text(prefs_.switches().log_text);
             journal_->set_log_excel(prefs_.switches().log_excel);
+            notify_->show_switches(prefs_.switches().alarm, prefs_.switches().voice);
         };
     };
+    notify_->set_switch_flips(flip(&Preferences::toggle_alarm), flip(&Preferences::toggle_voice));
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &w);
+    connect(quit, &QShortcut::activated, this, [this] { notify_->quit(); });
     w.connect_actions({
         .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
         .alarm = flip(&Preferences::toggle_alarm),
@@ -205,9 +229,13 @@ void App::connect_window() {
         .clear = [this] { feed_->clear_feed(); },
         .log_text = flip(&Preferences::toggle_log_text),
         .log_excel = flip(&Preferences::toggle_log_excel),
+        .notifications = flip(&Preferences::toggle_notifications),
+        .close_to_tray = flip(&Preferences::toggle_close_to_tray),
+        .start_minimised = flip(&Preferences::toggle_start_minimised),
         .language = [this](const std::string& code) { change_language(code); },
     });
     w.show_switches(prefs_.switches());
+    notify_->show_switches(prefs_.switches().alarm, prefs_.switches().voice);
 }
 
 void App::apply_theme() {
@@ -232,6 +260,7 @@ void App::change_language(const std::string& code) {
     strips_->relabel();
     selection_->relabel();
     search_->relabel();
+    notify_->relabel();
     feed_->rebuild_feed();
 }
 

@@ -42,6 +42,9 @@ class Strips;
 namespace ostrel::relay {
 class SessionController;
 }
+namespace ostrel::notify {
+class NotifyController;
+}
 namespace ostrel::selection {
 class SelectionController;
 }
@@ -99,6 +102,7 @@ class App : public QObject {
     feedview::SearchController& search() const { return *search_; }
     feedview::Zoom& zoom() const { return *zoom_; }
     selection::SelectionController& selection_controller() const { return *selection_; }
+    notify::NotifyController& notifications() const { return *notify_; }
     // Time zone used for the times shown in the feed, the results and the strips (tests).
     void set_local_offset(iso_time::OffsetFn offset_of);
 
@@ -136,6 +140,7 @@ class App : public QObject {
     banners::StripsController* strips_ = nullptr;
     relay::SessionController* session_ = nullptr;
     update::UpdateController* update_ = nullptr;
+    notify::NotifyController* notify_ = nullptr;
 };
 
 }  // namespace ostrel

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -71,8 +72,9 @@ MainWindow::MainWindow(const std::string& theme, long long impact_min, const ban
 }
 
 QList<QWidget*> MainWindow::tab_order() const {
-    return {impact_entry, btn_alarm,         btn_voice,          btn_topics, btn_filters,   opt_lang,    btn_theme,
-            btn_clear,    search_bar->entry, search_bar->button, feed,       lbl_log_excel, lbl_log_text};
+    return {impact_entry,      btn_alarm,          btn_voice, btn_notify,    btn_topics,
+            btn_filters,       opt_lang,           btn_theme, btn_clear,     btn_window,
+            search_bar->entry, search_bar->button, feed,      lbl_log_excel, lbl_log_text};
 }
 
 // Tab goes through the header, the search bar, the feed and the status bar as they are
@@ -95,6 +97,10 @@ void MainWindow::wire_keyboard() {
 void MainWindow::set_tooltips() {
     btn_theme->setToolTip(qs(i18n::t("bar.theme_tip")));
     btn_theme->setAccessibleName(btn_theme->toolTip());
+    btn_notify->setToolTip(qs(i18n::t("bar.notify_tip")));
+    btn_notify->setAccessibleName(btn_notify->toolTip());
+    btn_window->setToolTip(qs(i18n::t("bar.window_tip")));
+    btn_window->setAccessibleName(btn_window->toolTip());
     lbl_log_text->setToolTip(qs(i18n::t("stat.log_tip")));
     lbl_log_excel->setToolTip(qs(i18n::t("stat.xlsx_tip")));
 }
@@ -125,9 +131,10 @@ void MainWindow::build_header(long long impact_min) {
     bar->addSpacing(8);
     btn_alarm = flat_button(controls, QString(), 6, f10);
     btn_voice = flat_button(controls, qs(i18n::t("bar.voice_lbl")), 6, f10);
+    btn_notify = flat_button(controls, QStringLiteral("💬"), 6, f10);
     btn_topics = flat_button(controls, qs(i18n::t("bar.topics")), 6, f10);
     btn_filters = flat_button(controls, qs(i18n::t("bar.filters")), 6, f10);
-    for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters}) bar->addWidget(b);
+    for (auto* b : {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters}) bar->addWidget(b);
 
     opt_lang = new QComboBox(controls);
     opt_lang->setFont(f10);
@@ -140,6 +147,13 @@ void MainWindow::build_header(long long impact_min) {
     btn_clear = flat_button(controls, qs(i18n::t("bar.clear")), 6, f10);
     bar->addWidget(btn_theme);
     bar->addWidget(btn_clear);
+    btn_window = flat_button(controls, QStringLiteral("☰"), 6, f10);
+    auto* window_menu = new QMenu(btn_window);
+    act_close_to_tray = window_menu->addAction(qs(i18n::t("bar.close_to_tray")));
+    act_start_minimised = window_menu->addAction(qs(i18n::t("bar.start_minimised")));
+    for (QAction* a : {act_close_to_tray, act_start_minimised}) a->setCheckable(true);
+    btn_window->setMenu(window_menu);
+    bar->addWidget(btn_window);
     row->addWidget(controls);
 }
 
@@ -179,7 +193,7 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     ui::set_colors(lbl_impact, c.fg, c.header_bg);
     ui::set_colors(impact_entry, c.fg, c.feed_bg);
     ui::set_menu_colors(opt_lang, c.fg, c.btn_bg, c.btn_active, 4);
-    for (auto* b : {btn_alarm, btn_voice, btn_topics, btn_filters, btn_theme, btn_clear}) {
+    for (auto* b : {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters, btn_theme, btn_clear, btn_window}) {
         ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
     }
     feedview::set_view_colors(*feed, c.fg, c.feed_bg);
@@ -214,6 +228,8 @@ void MainWindow::relabel() {
     btn_filters->setText(qs(i18n::t("bar.filters")));
     btn_clear->setText(qs(i18n::t("bar.clear")));
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
+    act_close_to_tray->setText(qs(i18n::t("bar.close_to_tray")));
+    act_start_minimised->setText(qs(i18n::t("bar.start_minimised")));
     reader->relabel();
     set_tooltips();
     paint_switches();
@@ -244,6 +260,9 @@ void MainWindow::connect_actions(Actions a) {
     connect(impact_entry, &QLineEdit::editingFinished, this, ui::guarded(a.impact_confirmed));
     ui::on_click(btn_alarm, a.alarm);
     ui::on_click(btn_voice, a.voice);
+    ui::on_click(btn_notify, a.notifications);
+    connect(act_close_to_tray, &QAction::triggered, this, ui::guarded(a.close_to_tray));
+    connect(act_start_minimised, &QAction::triggered, this, ui::guarded(a.start_minimised));
     ui::on_click(btn_topics, a.topics);
     ui::on_click(btn_filters, a.filters);
     connect(opt_lang, &QComboBox::activated, this, [this, language = a.language](int index) {
@@ -266,12 +285,16 @@ void MainWindow::paint_switches() {
     const themes::Palette& c = *colors_;
     btn_alarm->setText(qs(i18n::t(switches_.alarm ? "bar.alarm_on" : "bar.alarm_off")));
     ui::set_colors(btn_alarm, c.fg, switches_.alarm ? c.pos_bg : c.btn_bg, c.btn_active);
-    ui::set_colors(btn_voice, c.fg, switches_.voice ? c.pos_bg : c.btn_bg, c.btn_active);
     // The light palette's "on" and "off" backgrounds are nearly alike: a bar under the
     // text tells them apart (an empty bar keeps the button's size).
-    btn_voice->setStyleSheet(btn_voice->styleSheet() +
-                             QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
-                                 .arg(switches_.voice ? qs(c.pos_fg) : QStringLiteral("transparent")));
+    for (auto [button, on] : {std::pair{btn_voice, switches_.voice}, std::pair{btn_notify, switches_.notifications}}) {
+        ui::set_colors(button, c.fg, on ? c.pos_bg : c.btn_bg, c.btn_active);
+        button->setStyleSheet(button->styleSheet() +
+                              QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
+                                  .arg(on ? qs(c.pos_fg) : QStringLiteral("transparent")));
+    }
+    act_close_to_tray->setChecked(switches_.close_to_tray);
+    act_start_minimised->setChecked(switches_.start_minimised);
     paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");
     paint_journal_switch(*lbl_log_excel, switches_.log_excel, "stat.xlsx_on", "stat.xlsx_off");
 }

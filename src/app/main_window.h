@@ -11,6 +11,7 @@
 #include "app/themes.h"
 #include "banners/strips.h"
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -48,6 +49,7 @@ class MainWindow : public QWidget {
     // What the toolbar's and the status bar's controls do.
     struct Actions {
         std::function<void()> impact_confirmed, alarm, voice, topics, filters, theme, clear, log_text, log_excel;
+        std::function<void()> notifications, close_to_tray, start_minimised;
         std::function<void(const std::string& code)> language;
     };
     void connect_actions(Actions actions);
@@ -72,11 +74,16 @@ class MainWindow : public QWidget {
     QLineEdit* impact_entry = nullptr;
     QPushButton* btn_alarm = nullptr;
     QPushButton* btn_voice = nullptr;
+    QPushButton* btn_notify = nullptr;  // the desktop notifications switch
     QPushButton* btn_topics = nullptr;
     QPushButton* btn_filters = nullptr;
     QComboBox* opt_lang = nullptr;
     QPushButton* btn_theme = nullptr;
     QPushButton* btn_clear = nullptr;
+    // The window's own settings: close to the tray, start minimised (checkable entries).
+    QPushButton* btn_window = nullptr;
+    QAction* act_close_to_tray = nullptr;
+    QAction* act_start_minimised = nullptr;
     // The strips between the header and the search bar, each hidden until shown.
     banners::Strips* strips = nullptr;
     // Search bar, feed, status bar.

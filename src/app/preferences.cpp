@@ -31,6 +31,9 @@ void Preferences::toggle_alarm() { toggle(switches_.alarm, "sound_alarm"); }
 void Preferences::toggle_voice() { toggle(switches_.voice, "sound_voice"); }
 void Preferences::toggle_log_text() { toggle(switches_.log_text, "log_text"); }
 void Preferences::toggle_log_excel() { toggle(switches_.log_excel, "log_excel"); }
+void Preferences::toggle_notifications() { toggle(switches_.notifications, "notifications"); }
+void Preferences::toggle_close_to_tray() { toggle(switches_.close_to_tray, "close_to_tray"); }
+void Preferences::toggle_start_minimised() { toggle(switches_.start_minimised, "start_minimised"); }
 
 long long Preferences::impact_of_text(std::string_view typed) { return parse_whole_number(typed).value_or(0); }
 

@@ -30,6 +30,9 @@ class Preferences {
     void toggle_voice();
     void toggle_log_text();
     void toggle_log_excel();
+    void toggle_notifications();
+    void toggle_close_to_tray();
+    void toggle_start_minimised();
     // The impact entry confirmed: its text clamped to 0..100, saved; returns the value kept.
     long long confirm_impact(std::string_view typed);
     // The language picked in the menu: in force for texts and speech, and saved.

@@ -10,6 +10,7 @@
 #include "banners/strips_controller.h"
 #include "feedview/feed_controller.h"
 #include "i18n/i18n.h"
+#include "notify/notify_controller.h"
 #include "relay/session_controller.h"
 #include "update/update_controller.h"
 
@@ -72,7 +73,10 @@ void App::route_news(const feed::FeedEvent& event) {
     const bool live = event.is(feed::events::NEWS);
     const auto arrival = feed_->take_news(event.data, live);
     if (!arrival.fresh) return;
-    if (arrival.drawn && live) announcer_->announce(event.data, arrival.headline);
+    if (arrival.drawn && live) {
+        announcer_->announce(event.data, arrival.headline);
+        notify_->on_live_item(event.data, arrival.headline);
+    }
     journal_->log_news(event.data);
 }
 
@@ -87,6 +91,7 @@ void App::render_feed_status(const feed::FeedEvent& event) {
 
 void App::set_conn_status(const std::string& msg, const std::string& kind) {
     window_->show_connection(ui::qs(msg), kind);
+    notify_->set_connection(kind);
 }
 
 }  // namespace ostrel

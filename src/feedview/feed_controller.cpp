@@ -103,6 +103,17 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
     return lines.headline;
 }
 
+bool FeedController::show_item(const std::string& hash, bool open) {
+    for (const auto& [n, entry] : actions_->entries()) {
+        if (entry.hash != hash) continue;
+        const auto ranges = widgets_.feed.tag_ranges(qs(entry.ver_tag));
+        if (!ranges.empty()) widgets_.feed.scroll_to(ranges.front().start);
+        if (open && !entry.expanded) actions_->toggle_article(n);
+        return true;
+    }
+    return false;
+}
+
 void FeedController::insert_quote(const feed::QuoteItem& item) {
     const std::string line = "[COT] " + _fmt_ts_local(member(item, "ts"), feed_.local_offset) + "  " +
                              text_of(member(item, "cotacao_t0")) + "  " + text_of(member(item, "cotacao_t5")) + "\n";

@@ -65,6 +65,9 @@ class FeedController : public QObject {
     // Redraws the remembered items under the selection in force.
     void rebuild_feed();
     void update_count_label();
+    // Scrolls the feed to the drawn item with this hash and, with `open`, opens its
+    // article when it is not open yet. False when the item is no longer in the feed.
+    bool show_item(const std::string& hash, bool open);
 
   private:
     // The one gate: the selection must admit the item, and an arriving one must reach the

@@ -303,7 +303,8 @@ class AppThemeTest : public QObject {
         app.set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
-        for (QPushButton* b : {w.btn_alarm, w.btn_voice, w.btn_topics, w.btn_filters, w.btn_theme, w.btn_clear}) {
+        for (QPushButton* b : {w.btn_alarm, w.btn_voice, w.btn_notify, w.btn_topics, w.btn_filters, w.btn_theme,
+                               w.btn_clear, w.btn_window}) {
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
             QVERIFY2(b->contentsRect().width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
         }

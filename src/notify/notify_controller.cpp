@@ -1,0 +1,140 @@
+#include "notify/notify_controller.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include "app/ui_thread.h"
+#include "feedview/feed_format.h"
+#include "notify/tray.h"
+#include "storage/paths.h"
+#if !defined(_WIN32)
+#include "notify/desktop_notifier.h"
+#endif
+
+namespace ostrel::notify {
+namespace {
+
+constexpr const char* TITLE = "Ostrel";
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+Connection connection_of(const std::string& kind, bool was_connected) {
+    if (kind == "connected") return Connection::connected;
+    if (kind == "expired") return Connection::expired;
+    return was_connected ? Connection::reconnecting : Connection::connecting;
+}
+
+NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(window), hooks_(std::move(hooks)) {
+#if !defined(_WIN32)
+    notifier_ = new DesktopNotifier(Identity{QStringLiteral("OstrelMonitor"), QString::fromLatin1(paths::DESKTOP_ID),
+                                             QString::fromLatin1(paths::DESKTOP_ID)},
+                                    this);
+    connect(notifier_, &DesktopNotifier::activated, this, [this](const QStringList& hashes) {
+        ui::guard([&] {
+            burst_.reset();
+            raise_window();
+            if (hooks_.show_items) hooks_.show_items(hashes);
+        });
+    });
+#endif
+    if (Tray::available()) {
+        tray_ = new Tray(window_.windowIcon(), this);
+        connect(tray_, &Tray::show_hide_requested, this, [this] { show_or_hide(); });
+        connect(tray_, &Tray::alarm_toggled, this, [this](bool) {
+            if (hooks_.alarm) hooks_.alarm();
+        });
+        connect(tray_, &Tray::voice_toggled, this, [this](bool) {
+            if (hooks_.voice) hooks_.voice();
+        });
+        connect(tray_, &Tray::quit_requested, this, [this] { quit(); });
+        tray_->set_window_shown(window_.isVisible());
+    }
+    window_.installEventFilter(this);
+}
+
+NotifyController::~NotifyController() { window_.removeEventFilter(this); }
+
+void NotifyController::on_live_item(const feed::NewsItem& item, const std::string& headline) {
+    if (window_.isActiveWindow()) return;
+    ++unread_;
+    show_unread();
+    if (notifier_ == nullptr || !hooks_.alerts(item) || !hooks_.notifications_on()) return;
+#if !defined(_WIN32)
+    Alert alert{feed::news_hash_trimmed(item),
+                alert_title(_sent_label(feed::sentiment_of(item)), feed::impact_of(item)), headline};
+    notifier_->show(burst_.add(std::move(alert), BurstGrouper::Clock::now()));
+#else
+    (void)headline;
+#endif
+}
+
+void NotifyController::set_connection(const std::string& kind) {
+    const Connection state = connection_of(kind, was_connected_);
+    was_connected_ = was_connected_ || state == Connection::connected;
+    if (tray_ != nullptr) tray_->set_connection(state);
+}
+
+void NotifyController::show_switches(bool alarm, bool voice) {
+    if (tray_ != nullptr) tray_->set_switches(alarm, voice);
+}
+
+void NotifyController::relabel() {
+    if (tray_ != nullptr) tray_->relabel();
+}
+
+void NotifyController::quit() {
+    quitting_ = true;
+    const bool hidden = !window_.isVisible();
+    window_.close();
+    // A hidden window's close is no last window closing: the loop is told itself.
+    if (hidden) QCoreApplication::quit();
+}
+
+void NotifyController::show_or_hide() {
+    if (window_.isVisible() && !window_.isMinimized() && tray_ != nullptr) {
+        window_.hide();
+    } else {
+        raise_window();
+    }
+}
+
+void NotifyController::raise_window() {
+    if (window_.isMinimized()) window_.showNormal();
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
+}
+
+void NotifyController::became_active() {
+    unread_ = 0;
+    burst_.reset();
+    show_unread();
+}
+
+void NotifyController::show_unread() {
+    window_.setWindowTitle(q(window_title(TITLE, unread_)));
+    if (tray_ != nullptr) tray_->set_unread(unread_);
+}
+
+bool NotifyController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) return false;
+    if (event->type() == QEvent::ActivationChange && window_.isActiveWindow()) {
+        ui::guard([this] { became_active(); });
+    } else if (event->type() == QEvent::Close && event->spontaneous() && !quitting_ && tray_ != nullptr &&
+               hooks_.close_to_tray && hooks_.close_to_tray()) {
+        // The window's close button: the window goes to the tray, the client runs on.
+        // A close asked by the program (quit, an end request) still closes it.
+        event->ignore();
+        window_.hide();
+        return true;
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && tray_ != nullptr) {
+        // The menu offers what the window is not: shown by the tray, the toolbar or the start.
+        tray_->set_window_shown(event->type() == QEvent::Show);
+    }
+    return false;
+}
+
+}  // namespace ostrel::notify

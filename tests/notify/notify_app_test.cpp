@@ -1,0 +1,328 @@
+// The client in the background, on a real App: live items counted in the window title
+// while the window is inactive, desktop notifications of the items that alert (one per
+// burst, none while the service reports do-not-disturb, none for boot items, items below
+// the rule or with the switch off), and a click on one raising the window at its item.
+// Against a recording notification service on a private session bus.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/widgets.h"
+#include "app/app_fixture.h"
+#include "feedview/tagged_text.h"
+#include "i18n/i18n.h"
+#include "notify/desktop_notifier.h"
+#include "notify/notify_controller.h"
+#include "notify/tray.h"
+
+using ostrel::App;
+using ostrel::Json;
+using ostrel::feed::make_event;
+using ostrel::notify::DesktopNotifier;
+using ostrel::testing::AppFixture;
+
+namespace {
+
+constexpr int LIMIT_MS = 20'000;
+const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+const char* NO_RELAY = R"({"relay_host": ""})";
+
+// A negative item of impact 85 passes the siren's rule (no topic tags: financial).
+Json news(const std::string& hash, const std::string& sentiment = "negativo", int impact = 85) {
+    return {{"hash", hash}, {"manchete", "Manchete " + hash}, {"impacto", impact}, {"sentimento", sentiment}};
+}
+
+QString title_of(const App& app) { return app.root()->windowTitle(); }
+
+}  // namespace
+
+class NotifyAppTest : public QObject {
+    Q_OBJECT
+
+    QProcess bus_;
+    QProcess service_;
+    QProcess tray_host_;
+    QWidget elsewhere_;  // another window of the program, active while the main one is not
+
+    QDBusInterface control() const {
+        return QDBusInterface(SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
+                              QStringLiteral("org.ostrel.TestNotifications"));
+    }
+    QJsonArray calls() const {
+        QDBusReply<QString> reply = control().call(QStringLiteral("Calls"));
+        return QJsonDocument::fromJson(reply.value().toUtf8()).array();
+    }
+    QString last_summary() const {
+        const QJsonArray seen = calls();
+        return seen.isEmpty() ? QString() : seen.last().toObject()[QStringLiteral("summary")].toString();
+    }
+    uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
+
+    // The main window loses the focus to another window.
+    void leave(const App& app) {
+        elsewhere_.show();
+        elsewhere_.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(elsewhere_.isActiveWindow() && !app.root()->isActiveWindow(), LIMIT_MS);
+    }
+    static void come_back(const App& app) {
+        app.root()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
+    }
+    static void put(App& app, const char* kind, const Json& item) {
+        app.queue().put(make_event(kind, item));
+        app.poll_once();
+    }
+
+  private slots:
+    // A private session bus for this process, set before Qt first connects to one.
+    void initTestCase() {
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(bus_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine() || bus_.waitForReadyRead(100), LIMIT_MS);
+        const QByteArray address = bus_.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        service_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_NOTIFY_SERVICE)});
+        QVERIFY(service_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(SERVICE), LIMIT_MS);
+        tray_host_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_TRAY_HOST)});
+        QVERIFY(tray_host_.waitForStarted(LIMIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("org.kde.StatusNotifierWatcher")),
+                                 LIMIT_MS);
+        elsewhere_.resize(200, 100);
+    }
+    void cleanupTestCase() {
+        for (QProcess* p : {&tray_host_, &service_, &bus_}) {
+            p->kill();
+            p->waitForFinished(LIMIT_MS);
+        }
+    }
+    void init() {
+        ostrel::testing::neutral_language();
+        QVERIFY(control().call(QStringLiteral("Reset")).type() == QDBusMessage::ReplyMessage);
+    }
+
+    void an_alerting_item_while_inactive_is_one_notification_and_counts_until_active() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        leave(app);
+        put(app, "news", news("h1"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
+        const QJsonObject call = calls().at(0).toObject();
+        QCOMPARE(call[QStringLiteral("app_name")].toString(), QStringLiteral("OstrelMonitor"));
+        QCOMPARE(call[QStringLiteral("summary")].toString(), QStringLiteral("NEGATIVO · impacto 85"));
+        QCOMPARE(call[QStringLiteral("body")].toString(), QStringLiteral("Manchete h1"));
+        QCOMPARE(title_of(app), QStringLiteral("(1) Ostrel"));
+        put(app, "news", news("h2", "positivo", 10));  // below the rule: counted, not shown
+        QCOMPARE(title_of(app), QStringLiteral("(2) Ostrel"));
+
+        come_back(app);
+        QCOMPARE(title_of(app), QStringLiteral("Ostrel"));
+        QCOMPARE(app.notifications().unread(), 0);
+        // While the window is active nothing counts and nothing is shown; the next alert
+        // after leaving starts a notification of its own.
+        put(app, "news", news("h3"));
+        QCOMPARE(title_of(app), QStringLiteral("Ostrel"));
+        leave(app);
+        put(app, "news", news("h4"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 2, LIMIT_MS);
+        QCOMPARE(calls().at(1).toObject()[QStringLiteral("body")].toString(), QStringLiteral("Manchete h4"));
+        QCOMPARE(calls().at(1).toObject()[QStringLiteral("replaces_id")].toInt(), 0);
+        QCOMPARE(title_of(app), QStringLiteral("(1) Ostrel"));
+    }
+
+    void a_burst_of_five_is_one_notification_with_the_count() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        leave(app);
+        for (int i = 0; i < 5; ++i) app.queue().put(make_event("news", news("b" + std::to_string(i))));
+        app.poll_once();
+        QTRY_COMPARE_WITH_TIMEOUT(last_summary(), QStringLiteral("5 notícias importantes"), LIMIT_MS);
+        QCOMPARE(open_count(), 1u);
+        QCOMPARE(calls().last().toObject()[QStringLiteral("body")].toString(),
+                 QStringLiteral("• Manchete b0\n• Manchete b1\n• Manchete b2\n…"));
+        QCOMPARE(title_of(app), QStringLiteral("(5) Ostrel"));
+    }
+
+    // Items that must not notify, then one alerting live item: once its notification is
+    // there, the earlier ones have been seen and none of them was shown.
+    void boot_items_items_below_the_rule_and_the_switch_off_never_notify_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sentiment");
+        QTest::addColumn<int>("impact");
+        QTest::addColumn<bool>("switch_off");
+        QTest::addColumn<int>("unread");  // with the alerting item after it
+        QTest::newRow("boot item") << "news_boot"
+                                   << "negativo" << 85 << false << 1;
+        QTest::newRow("negative below the siren") << "news"
+                                                  << "negativo" << 59 << false << 2;
+        QTest::newRow("positive below the bell") << "news"
+                                                 << "positivo" << 74 << false << 2;
+        QTest::newRow("neutral at the top") << "news"
+                                            << "neutro" << 100 << false << 2;
+        QTest::newRow("notifications switched off") << "news"
+                                                    << "negativo" << 100 << true << 2;
+    }
+    void boot_items_items_below_the_rule_and_the_switch_off_never_notify() {
+        QFETCH(QString, kind);
+        QFETCH(QString, sentiment);
+        QFETCH(int, impact);
+        QFETCH(bool, switch_off);
+        QFETCH(int, unread);
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        QPushButton* toggle = app.widgets().btn_notify;
+        if (switch_off) {
+            ostrel::testing::click(toggle);
+            QCOMPARE(f.config().value("notifications", true), false);
+        }
+        leave(app);
+        put(app, kind.toStdString().c_str(), news("quiet", sentiment.toStdString(), impact));
+        if (switch_off) {
+            ostrel::testing::click(toggle);  // a click does not make the window active
+            QCOMPARE(f.config().value("notifications", false), true);
+            QVERIFY(!app.root()->isActiveWindow());
+        }
+        put(app, "news", news("marker"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
+        QCOMPARE(calls().at(0).toObject()[QStringLiteral("body")].toString(), QStringLiteral("Manchete marker"));
+        QCOMPARE(title_of(app), QStringLiteral("(%1) Ostrel").arg(unread));
+    }
+
+    void an_inhibited_service_shows_nothing_but_the_title_still_counts() {
+        QVERIFY(control().call(QStringLiteral("SetInhibited"), true).type() == QDBusMessage::ReplyMessage);
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        QSignalSpy answered(app.notifications().notifier(), &DesktopNotifier::answered);
+        leave(app);
+        put(app, "news", news("h1"));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+        QCOMPARE(answered.at(0).at(0).toBool(), false);
+        QCOMPARE(calls().size(), 0);
+        QCOMPARE(title_of(app), QStringLiteral("(1) Ostrel"));
+    }
+
+    // A click on a one-item notification raises the window at the item and opens its
+    // article (without a relay, the fetch fails and says so on the status line); a click
+    // on a burst's notification raises the window at its first item, articles closed.
+    // Another program's notification does nothing.
+    void a_click_raises_the_window_at_the_item_and_a_foreign_one_does_nothing() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        for (int i = 0; i < 60; ++i) put(app, "news", news("early" + std::to_string(i), "neutro", 0));
+        QSignalSpy activated(app.notifications().notifier(), &DesktopNotifier::activated);
+        // A click is ours once the service's answer with its id has reached the notifier.
+        QSignalSpy answered(app.notifications().notifier(), &DesktopNotifier::answered);
+        leave(app);
+        put(app, "news", news("h1"));
+        for (int i = 0; i < 60; ++i) put(app, "news", news("late" + std::to_string(i), "neutro", 0));
+        QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+        const uint ours = calls().at(0).toObject()[QStringLiteral("id")].toInt();
+        auto& feed = *app.widgets().feed;
+        feed.scroll_to_end();
+        const auto& entries = app.feed().actions().entries();
+        const auto range_of = [&](const std::string& hash) {
+            for (const auto& [n, e] : entries) {
+                if (e.hash == hash) return feed.tag_ranges(QString::fromStdString(e.ver_tag)).front();
+            }
+            return ostrel::feedview::TextRange{};
+        };
+        QVERIFY(!feed.is_shown(range_of("h1").start));
+
+        control().call(QStringLiteral("Invoke"), ours + 100, QStringLiteral("default"));
+        control().call(QStringLiteral("Invoke"), ours, QStringLiteral("default"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
+        QCOMPARE(activated.count(), 1);
+        QVERIFY(feed.is_shown(range_of("h1").start));
+        const QString load_fail = QString::fromStdString(ostrel::i18n::t("status.article_load_fail"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.widgets().lbl_status->text(), load_fail, LIMIT_MS);
+
+        // A burst of two: the window at its first item, no article opened.
+        app.widgets().lbl_status->show_text(QString());
+        leave(app);
+        put(app, "news", news("h2"));
+        for (int i = 0; i < 60; ++i) put(app, "news", news("more" + std::to_string(i), "neutro", 0));
+        put(app, "news", news("h3"));
+        QTRY_COMPARE_WITH_TIMEOUT(last_summary(), QStringLiteral("2 notícias importantes"), LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 3, LIMIT_MS);
+        const uint burst = calls().last().toObject()[QStringLiteral("id")].toInt();
+        feed.scroll_to_end();
+        QVERIFY(!feed.is_shown(range_of("h2").start));
+        control().call(QStringLiteral("Invoke"), burst, QStringLiteral("default"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
+        QCOMPARE(activated.count(), 2);
+        QVERIFY(feed.is_shown(range_of("h2").start));
+        QCOMPARE(app.widgets().lbl_status->text(), QString());
+        for (const auto& [n, e] : entries) QVERIFY(!e.expanded && !e.view_loading);
+    }
+
+    // With a tray host on the bus the client has a tray: its item registers with the
+    // host, its tooltip says the connection state and the unread count, its menu shows
+    // and hides the window, flips the same switches as the toolbar and ends the client.
+    void the_tray_says_the_state_and_count_and_its_menu_acts() {
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        ostrel::notify::Tray* tray = app.notifications().tray();
+        if (tray == nullptr) QSKIP("no tray on this platform (the xcb run under Xvfb has one)");
+        QDBusInterface host(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                            QStringLiteral("org.kde.StatusNotifierWatcher"));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.property("RegisteredStatusNotifierItems").toStringList().isEmpty(), LIMIT_MS);
+
+        app.set_conn_status("ok", "connected");
+        leave(app);
+        put(app, "news", news("t1", "positivo", 10));
+        put(app, "news", news("t2", "positivo", 10));
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● conectado · 2 não lidas"));
+        app.set_conn_status("lost", "");
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando… · 2 não lidas"));
+        come_back(app);
+        QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando…"));
+
+        QList<QAction*> entries;
+        for (QAction* a : tray->menu().actions()) {
+            if (!a->isSeparator()) entries << a;
+        }
+        QCOMPARE(entries.size(), 4);
+        QAction* show_hide = entries[0];
+        QAction* alarm = entries[1];
+        QAction* voice = entries[2];
+        QAction* quit = entries[3];
+        QCOMPARE(show_hide->text(), QStringLiteral("Ocultar janela"));
+        QCOMPARE(quit->text(), QStringLiteral("Sair"));
+        // The tray's switches are the toolbar's: the same preference, saved, drawn in both.
+        QVERIFY(alarm->isChecked() && !voice->isChecked());
+        alarm->trigger();
+        QCOMPARE(app.preferences().switches().alarm, false);
+        QCOMPARE(f.config().value("sound_alarm", true), false);
+        ostrel::testing::click(app.widgets().btn_voice);
+        QVERIFY(voice->isChecked());
+
+        show_hide->trigger();
+        QVERIFY(!app.root()->isVisible());
+        QCOMPARE(show_hide->text(), QStringLiteral("Mostrar janela"));
+        show_hide->trigger();
+        QVERIFY(app.root()->isVisible());
+        QCOMPARE(show_hide->text(), QStringLiteral("Ocultar janela"));
+
+        quit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(app.root() == nullptr, LIMIT_MS);
+    }
+};
+
+QTEST_MAIN(NotifyAppTest)
+#include "notify_app_test.moc"
