@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <QWidget>
 
@@ -75,26 +73,6 @@ std::string AppFixture::config_text() const { return read_file(dir.file("config.
 Json AppFixture::config() const { return Json::parse(config_text()); }
 
 std::string AppFixture::log_text() const { return read_file(dir.file("ostrel.log")); }
-
-void neutral_language() {
-    qputenv("LC_ALL", "C.UTF-8");
-    qunsetenv("LC_MESSAGES");
-    qunsetenv("LANG");
-    i18n::set_language("pt");
-}
-
-void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
-
-}  // namespace ostrel::testing
-
-namespace ostrel::testing {
-
-void click_box(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
-}
 
 Json holiday_today_reply() {
     const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));

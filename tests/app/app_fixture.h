@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "feedview/feed_controller.h"
 #include "support/test_support.h"
+#include "app/ui_support.h"
 
 class QCheckBox;
 class QWidget;
@@ -58,15 +59,6 @@ struct AppFixture {
     DialogAnswerer dialogs;
     std::unique_ptr<App> app;
 };
-
-// The system language decides when config.json names none: make it say nothing, and
-// start from Portuguese.
-void neutral_language();
-
-// Clicks a widget's centre with the left button.
-void click(class QWidget* widget);
-// Clicks the tick box itself: a box may be much wider than its text.
-void click_box(QCheckBox* box);
 
 // A holidays reply naming today (local date) as a market holiday of B3.
 Json holiday_today_reply();

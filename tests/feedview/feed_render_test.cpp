@@ -1,27 +1,23 @@
-// Drawing items into the feed of a real App, fed through its event queue: the texts and
-// tags of every step, the link and ticker ranges and what their clicks open, and the
-// three bounds (lines, remembered items, article registry), clear and rebuild.
+// Drawing items into the feed, as the feed controller takes them over from the event
+// pump: the texts and tags of every step, the link and ticker ranges and what their
+// clicks open, the three bounds (lines, remembered items, article registry), quotes and
+// the reader's scrolling.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "feed_support.h"
+#include "feed_view_support.h"
 #include "app/widgets.h"
 #include "feedview/open_external.h"
 #include "i18n/i18n.h"
-#include "selection/selection_controller.h"
-#include "storage/applog.h"
 
-using ostrel::App;
 using ostrel::Json;
 using ostrel::feedview::TaggedTextView;
 using namespace ostrel::testing;
 
 namespace {
-
-TaggedTextView& feed_of(App& app) { return *app.widgets().feed; }
 
 const std::string LINK_61 = "https://www.infomoney.com.br/mercados/" + std::string(23, 'a');
 
@@ -58,17 +54,16 @@ class FeedRenderTest : public QObject {
     }
 
     void aFullItemDrawsEveryStepWithItsTags() {
-        AppFixture f;
-        App& app = *f.app;
-        app.set_local_offset(three_hours_behind());
-        deliver(app, {news("h1", "Petrobras cai após balanço",
-                           {{"sentimento", "negativo"},
-                            {"impacto", 72},
-                            {"ts", "2025-03-14T12:05:00Z"},
-                            {"resumo", "Lucro abaixo do esperado."},
-                            {"ativos", "ABCD3, XYZW11"},
-                            {"fonte", "Valor"},
-                            {"link", LINK_61}})});
+        FeedRig rig;
+        rig.feed().set_local_offset(three_hours_behind());
+        rig.take({news("h1", "Petrobras cai após balanço",
+                       {{"sentimento", "negativo"},
+                        {"impacto", 72},
+                        {"ts", "2025-03-14T12:05:00Z"},
+                        {"resumo", "Lucro abaixo do esperado."},
+                        {"ativos", "ABCD3, XYZW11"},
+                        {"fonte", "Valor"},
+                        {"link", LINK_61}})});
         const std::vector<Run> expected = {
             {q("\n"), {}},
             {q("NEGATIVO  [72]  2025-03-14 09:05\n"), tags({"neg_meta"})},
@@ -86,39 +81,37 @@ class FeedRenderTest : public QObject {
             {q("🔗\u00a0Compartilhar"), tags({"link", "share_0"})},
             {q("\n"), {}},
         };
-        const auto runs = runs_of(feed_of(app));
+        const auto runs = runs_of((*rig.view));
         QVERIFY2(runs == expected, describe(runs));
-        QCOMPARE(app.widgets().lbl_count->text(), q("1 notícias"));
-        QCOMPARE(app.feed().actions().entries().size(), size_t{1});
-        const auto& entry = app.feed().actions().entries().at(0);
+        QCOMPARE(rig.count->text(), q("1 notícias"));
+        QCOMPARE(rig.feed().actions().entries().size(), size_t{1});
+        const auto& entry = rig.feed().actions().entries().at(0);
         QCOMPARE(entry.hash, std::string("h1"));
         QCOMPARE(entry.pfx, std::string("neg"));
         QCOMPARE(entry.ver_tag, std::string("ver_0"));
         QVERIFY(!entry.loaded && !entry.expanded && !entry.reading);
         // Meta, headline and summary lines carry their family's background across the width.
-        const auto looks = snapshot(feed_of(app)).line_looks;
+        const auto looks = snapshot((*rig.view)).line_looks;
         QCOMPARE(looks, (QStringList{q("-"), q("#ffebee"), q("#ffebee"), q("#ffebee"), q("-"), q("-"), q("-")}));
     }
 
     void theItemNumberNamesTheTagsAndTheCounterFollows() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("a", "Um"), news("", "Dois"), news("c", "Três")});
-        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0Ver matéria"));
-        QVERIFY(!feed_of(app).knows_tag(q("ver_1")));  // no hash: no actions, no entry
-        QCOMPARE(tag_text(feed_of(app), q("share_2")), q("🔗\u00a0Compartilhar"));
-        QCOMPARE(app.feed().actions().entries().size(), size_t{2});
-        QCOMPARE(app.widgets().lbl_count->text(), q("3 notícias"));
+        FeedRig rig;
+        rig.take({news("a", "Um"), news("", "Dois"), news("c", "Três")});
+        QCOMPARE(tag_text((*rig.view), q("ver_0")), q("📄\u00a0Ver matéria"));
+        QVERIFY(!(*rig.view).knows_tag(q("ver_1")));  // no hash: no actions, no entry
+        QCOMPARE(tag_text((*rig.view), q("share_2")), q("🔗\u00a0Compartilhar"));
+        QCOMPARE(rig.feed().actions().entries().size(), size_t{2});
+        QCOMPARE(rig.count->text(), q("3 notícias"));
     }
 
     void anItemWithoutHashEndsWithSourceAndLinkOnly() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("", "Sem hash", {{"fonte", "Folha"}, {"link", "https://a.example/x"}})});
-        const QStringList lines = lines_of(feed_of(app));
+        FeedRig rig;
+        rig.take({news("", "Sem hash", {{"fonte", "Folha"}, {"link", "https://a.example/x"}})});
+        const QStringList lines = lines_of((*rig.view));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[3], q("Fonte: Folha  https://a.example/x"));
-        QVERIFY(app.feed().actions().entries().empty());
+        QVERIFY(rig.feed().actions().entries().empty());
     }
 
     void sentimentDecidesTheFamilyAndTheLabel_data() {
@@ -142,15 +135,14 @@ class FeedRenderTest : public QObject {
         QFETCH(QString, sentimento);
         QFETCH(QString, meta_tag);
         QFETCH(QString, label);
-        AppFixture f;
-        App& app = *f.app;
+        FeedRig rig;
         Json item = news("s", "Manchete", {{"impacto", 5}});
         if (sentimento.isEmpty())
             item.erase("sentimento");
         else
             item["sentimento"] = sentimento.toStdString();
-        deliver(app, {item});
-        QCOMPARE(tag_text(feed_of(app), meta_tag), label + q("  [5]  \n"));
+        rig.take({item});
+        QCOMPARE(tag_text((*rig.view), meta_tag), label + q("  [5]  \n"));
     }
 
     void linksUpToSixtyCharactersShowWholeAndEveryShownLinkOpensWhole_data() {
@@ -165,25 +157,22 @@ class FeedRenderTest : public QObject {
         QFETCH(QString, link);
         QFETCH(QString, shown);
         BrowserStandIn browser;
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("k", "Link", {{"link", "  " + link.toStdString() + " "}})});
-        QCOMPARE(tag_text(feed_of(app), q("link_0")), shown);
-        click_tag(feed_of(app), q("link_0"));
+        FeedRig rig;
+        rig.take({news("k", "Link", {{"link", "  " + link.toStdString() + " "}})});
+        QCOMPARE(tag_text((*rig.view), q("link_0")), shown);
+        click_tag((*rig.view), q("link_0"));
         QCOMPARE(browser.opened().size(), size_t{1});
         QCOMPARE(browser.opened().front().toString().toLower(), link.toLower());
     }
 
     void linksThatAreNotWebAddressesAreNotDrawn() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app,
-                {news("", "A", {{"link", "www.example.com"}, {"fonte", "X"}}),
-                 news("", "B", {{"link", "javascript:alert(1)"}}), news("", "C", {{"link", "file:///etc/passwd"}})});
-        QVERIFY(!feed_of(app).knows_tag(q("link_0")) && !feed_of(app).knows_tag(q("link_1")) &&
-                !feed_of(app).knows_tag(q("link_2")));
-        QVERIFY(!feed_of(app).text().contains(q("javascript")));
-        QVERIFY(feed_of(app).text().contains(q("Fonte: X  \n")));
+        FeedRig rig;
+        rig.take({news("", "A", {{"link", "www.example.com"}, {"fonte", "X"}}),
+                  news("", "B", {{"link", "javascript:alert(1)"}}), news("", "C", {{"link", "file:///etc/passwd"}})});
+        QVERIFY(!(*rig.view).knows_tag(q("link_0")) && !(*rig.view).knows_tag(q("link_1")) &&
+                !(*rig.view).knows_tag(q("link_2")));
+        QVERIFY(!(*rig.view).text().contains(q("javascript")));
+        QVERIFY((*rig.view).text().contains(q("Fonte: X  \n")));
     }
 
     void onlyWebAddressesWithAHostAreOpened_data() {
@@ -206,16 +195,6 @@ class FeedRenderTest : public QObject {
         QCOMPARE(browser.opened().size(), size_t{opened ? 1u : 0u});
     }
 
-    void aLinkTheSystemCannotOpenLeavesAWarning() {
-        AppFixture f;
-        ostrel::set_open_hook([](const QUrl&) { return false; });
-        QVERIFY(!ostrel::open_external("https://valor.globo.com/sem-navegador"));
-        ostrel::set_open_hook({});
-        ostrel::applog::flush();
-        QVERIFY(f.log_text().find("O sistema não abriu o endereço: https://valor.globo.com/sem-navegador") !=
-                std::string::npos);
-    }
-
     // At every width of a narrow view, each action's icon is on the line of its word; the
     // same text with an ordinary blank does break there at some width.
     void actionLinksNeverBreakBetweenIconAndWord() {
@@ -230,30 +209,28 @@ class FeedRenderTest : public QObject {
 
     void twoTickersAreTwoRangesThatOpenTheirPages() {
         BrowserStandIn browser;
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("t", "Tickers", {{"ativos", "PETR4, Dólar"}})});
-        QCOMPARE(tag_text(feed_of(app), q("ativo_0_0")), q("PETR4"));
-        QCOMPARE(tag_text(feed_of(app), q("ativo_0_1")), q("Dólar"));
-        QCOMPARE(feed_of(app).tag_ranges(q("ativo_0_0")).size(), size_t{1});
-        click_tag(feed_of(app), q("ativo_0_1"));
-        click_tag(feed_of(app), q("ativo_0_0"));
+        FeedRig rig;
+        rig.take({news("t", "Tickers", {{"ativos", "PETR4, Dólar"}})});
+        QCOMPARE(tag_text((*rig.view), q("ativo_0_0")), q("PETR4"));
+        QCOMPARE(tag_text((*rig.view), q("ativo_0_1")), q("Dólar"));
+        QCOMPARE((*rig.view).tag_ranges(q("ativo_0_0")).size(), size_t{1});
+        click_tag((*rig.view), q("ativo_0_1"));
+        click_tag((*rig.view), q("ativo_0_0"));
         QCOMPARE(browser.opened().size(), size_t{2});
         QCOMPARE(browser.opened()[0].toString(), q("https://br.tradingview.com/symbols/USDBRL/"));
         QCOMPARE(browser.opened()[1].toString(), q("https://www.google.com/finance/quote/PETR4:BVMF"));
         // Hovering a ticker shows the hand.
-        const auto range = feed_of(app).tag_ranges(q("ativo_0_0")).front();
-        QTest::mouseMove(feed_of(app).viewport(), feed_of(app).character_rect(range.start + 1).center());
-        QCOMPARE(feed_of(app).viewport()->cursor().shape(), Qt::PointingHandCursor);
+        const auto range = (*rig.view).tag_ranges(q("ativo_0_0")).front();
+        QTest::mouseMove((*rig.view).viewport(), (*rig.view).character_rect(range.start + 1).center());
+        QCOMPARE((*rig.view).viewport()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void relayMarkupIsShownAsText() {
         BrowserStandIn browser;
-        AppFixture f;
-        App& app = *f.app;
+        FeedRig rig;
         const std::string markup = "<b>Alta</b> <a href=\"file:///etc/passwd\">veja</a> &amp; <img src=x>";
-        deliver(app, {news("m", markup, {{"resumo", "<script>alert(1)</script>"}, {"fonte", "<i>Fonte</i>"}})});
-        const QString text = feed_of(app).text();
+        rig.take({news("m", markup, {{"resumo", "<script>alert(1)</script>"}, {"fonte", "<i>Fonte</i>"}})});
+        const QString text = (*rig.view).text();
         QVERIFY(text.contains(QString::fromStdString(markup)));
         QVERIFY(text.contains(q("<script>alert(1)</script>")));
         QVERIFY(text.contains(q("Fonte: <i>Fonte</i>")));
@@ -261,167 +238,73 @@ class FeedRenderTest : public QObject {
     }
 
     void aQuoteIsOneLineThatIsNeitherCountedNorRemembered() {
-        AppFixture f;
-        App& app = *f.app;
-        app.set_local_offset(three_hours_behind());
-        deliver(app, {news("q1", "Antes")});
-        deliver(
-            app,
-            {Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", "5,14"}}, Json{{"ts", nullptr}}},
-            "quote");
-        const QStringList lines = lines_of(feed_of(app));
+        FeedRig rig;
+        rig.feed().set_local_offset(three_hours_behind());
+        rig.take({news("q1", "Antes")});
+        for (const Json& quote : {Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", "5,14"}},
+                                  Json{{"ts", nullptr}}})
+            rig.feed().insert_quote(quote);
+        const QStringList lines = lines_of((*rig.view));
         QCOMPARE(lines[lines.size() - 3], q("[COT] 2025-03-14 10:05  5.12  5,14"));
         QCOMPARE(lines[lines.size() - 2], q("[COT]     "));
-        QCOMPARE(feed_of(app).tags_at(feed_of(app).length() - 1), QStringList{q("cot_line")});
-        QCOMPARE(app.feed().state().news_count, 1);
-        QCOMPARE(app.feed().state().feed_items.size(), size_t{1});
-        app.feed().rebuild_feed();
-        QVERIFY(!feed_of(app).text().contains(q("[COT]")));
+        QCOMPARE((*rig.view).tags_at((*rig.view).length() - 1), QStringList{q("cot_line")});
+        QCOMPARE(rig.feed().state().news_count, 1);
+        QCOMPARE(rig.feed().state().feed_items.size(), size_t{1});
+        rig.feed().rebuild_feed();
+        QVERIFY(!(*rig.view).text().contains(q("[COT]")));
     }
 
     void theViewKeepsExactlySixThousandLines() {
-        AppFixture f;
-        App& app = *f.app;
+        FeedRig rig;
         // 5,999 quote lines and the empty line after the last break: 6,000 lines.
-        for (int i = 0; i < 5999; ++i) app.feed().insert_quote(Json{{"cotacao_t0", i}});
-        QCOMPARE(feed_of(app).line_count(), 6000);
-        QCOMPARE(lines_of(feed_of(app)).front(), q("[COT]   0  "));
-        app.feed().insert_quote(Json{{"cotacao_t0", 5999}});  // 6,001: the first line goes
-        QCOMPARE(feed_of(app).line_count(), 6000);
-        QCOMPARE(lines_of(feed_of(app)).front(), q("[COT]   1  "));
+        for (int i = 0; i < 5999; ++i) rig.feed().insert_quote(Json{{"cotacao_t0", i}});
+        QCOMPARE((*rig.view).line_count(), 6000);
+        QCOMPARE(lines_of((*rig.view)).front(), q("[COT]   0  "));
+        rig.feed().insert_quote(Json{{"cotacao_t0", 5999}});  // 6,001: the first line goes
+        QCOMPARE((*rig.view).line_count(), 6000);
+        QCOMPARE(lines_of((*rig.view)).front(), q("[COT]   1  "));
         // An item of ten lines (a headline of five) makes 6,010: the first ten go.
-        deliver(app, {news("big", "1\n2\n3\n4\n5", {{"resumo", "r"}, {"ativos", "PETR4"}})});
-        QCOMPARE(feed_of(app).line_count(), 6000);
-        QCOMPARE(lines_of(feed_of(app)).front(), q("[COT]   11  "));
-        QCOMPARE(lines_of(feed_of(app)).at(5988), q("[COT]   5999  "));
-        QCOMPARE(lines_of(feed_of(app)).at(5989), QString());
-        QCOMPARE(lines_of(feed_of(app)).at(5990), q("NEUTRO  [50]  "));
+        rig.take({news("big", "1\n2\n3\n4\n5", {{"resumo", "r"}, {"ativos", "PETR4"}})});
+        QCOMPARE((*rig.view).line_count(), 6000);
+        QCOMPARE(lines_of((*rig.view)).front(), q("[COT]   11  "));
+        QCOMPARE(lines_of((*rig.view)).at(5988), q("[COT]   5999  "));
+        QCOMPARE(lines_of((*rig.view)).at(5989), QString());
+        QCOMPARE(lines_of((*rig.view)).at(5990), q("NEUTRO  [50]  "));
     }
 
     void theRegistryIsPrunedToTheNewest1500At2001Entries() {
-        AppFixture f;
-        App& app = *f.app;
-        for (int i = 0; i < 2000; ++i) app.feed().insert_news(news("p" + std::to_string(i), "x"), true);
-        QCOMPARE(app.feed().actions().entries().size(), size_t{2000});
-        app.feed().insert_news(news("p2000", "x"), true);
-        QCOMPARE(app.feed().actions().entries().size(), size_t{1500});
-        QCOMPARE(app.feed().actions().entries().begin()->first, 501);
-        QCOMPARE(app.feed().actions().entries().rbegin()->first, 2000);
-        QCOMPARE(app.feed().state().feed_items.size(), size_t{600});
-        QCOMPARE(app.feed().state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
-    }
-
-    void clearForgetsEverythingSoARebuildDrawsNothing() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("c1", "Um"), news("c2", "Dois")});
-        click(app.widgets().btn_clear);
-        QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
-        QVERIFY(app.feed().actions().entries().empty());
-        app.change_language("en");  // a language switch rebuilds
-        QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 news"));
-        deliver(app, {news("c1", "Um de novo"), news("c3", "Três")});  // c1 stays seen
-        QCOMPARE(app.feed().state().news_count, 1);
-        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0View article"));
-    }
-
-    void aRebuildRedrawsInTheNewLanguageWithoutScrolling() {
-        AppFixture f;
-        App& app = *f.app;
-        Json item = news("l1", "Bolsa sobe", {{"manchete_en", "Stocks rise"}, {"sentimento", "positivo"}});
-        deliver(app, {item});
-        app.change_language("en");
-        QVERIFY(feed_of(app).text().startsWith(q("\nPOSITIVE  [50]  \nStocks rise\n")));
-        QCOMPARE(app.widgets().lbl_count->text(), q("1 news"));
-        QCOMPARE(app.feed().actions().entries().at(0).manchete, std::string("Stocks rise"));
-    }
-
-    void aHiddenTopicHidesThenRestoresTheRememberedItems() {
-        AppFixture f(R"({"topics_taxonomy": [
-            {"id": "economia", "label": "Economia", "default_on": true, "is_financial": true},
-            {"id": "esportes", "label": "Esportes", "default_on": true}]})");
-        App& app = *f.app;
-        deliver(app, {news("e1", "Juros", {{"tags", {"economia"}}}), news("s1", "Futebol", {{"tags", {"esportes"}}}),
-                      news("e2", "Câmbio", {{"tags", {"economia"}}})});
-        const auto select = [&app](Json ids) {
-            app.conf().change([&](ostrel::config::Config& c) { c["topics_selected"] = ids; });
-            app.selection_controller().apply_topics_taxonomy(app.selection_controller().selection().taxonomy);
-            app.feed().rebuild_feed();
-        };
-        select(Json::array({"esportes"}));
-        QCOMPARE(app.feed().state().news_count, 1);
-        QVERIFY(feed_of(app).text().contains(q("Futebol")) && !feed_of(app).text().contains(q("Juros")));
-        QCOMPARE(app.feed().state().feed_items.size(), size_t{3});
-        select(Json::array());
-        QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
-        select(Json::array({"economia", "esportes"}));
-        QCOMPARE(app.feed().state().news_count, 3);
-        const QString text = feed_of(app).text();
-        QVERIFY(text.indexOf(q("Juros")) < text.indexOf(q("Futebol")) &&
-                text.indexOf(q("Futebol")) < text.indexOf(q("Câmbio")));
-        QCOMPARE(tag_text(feed_of(app), q("ver_1")), q("📄\u00a0Ver matéria"));
-    }
-
-    void aSavedFilterSwitchedOnThenOffHidesThenRestoresTheRememberedItems() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("f1", "Vale sobe"), news("f2", "Petrobras cai"), news("f3", "Vale em greve")});
-        const auto switch_filter = [&app](bool active) {
-            app.selection_controller().filters() =
-                Json::array({Json{{"name", "Vale"}, {"sentence", "vale -greve"}, {"active", active}}});
-            app.selection_controller().persist_filters();
-            app.feed().rebuild_feed();
-        };
-        switch_filter(true);
-        QCOMPARE(app.feed().state().news_count, 1);
-        QVERIFY(feed_of(app).text().contains(q("Vale sobe")) && !feed_of(app).text().contains(q("Petrobras")));
-        QVERIFY(f.config()["filters"][0]["active"] == Json(true));
-        switch_filter(false);
-        QCOMPARE(app.feed().state().news_count, 3);
-        const QString text = feed_of(app).text();
-        QVERIFY(text.indexOf(q("Vale sobe")) < text.indexOf(q("Petrobras cai")) &&
-                text.indexOf(q("Petrobras cai")) < text.indexOf(q("Vale em greve")));
-        QVERIFY(f.config()["filters"][0]["active"] == Json(false));
+        FeedRig rig;
+        for (int i = 0; i < 2000; ++i) rig.feed().insert_news(news("p" + std::to_string(i), "x"), true);
+        QCOMPARE(rig.feed().actions().entries().size(), size_t{2000});
+        rig.feed().insert_news(news("p2000", "x"), true);
+        QCOMPARE(rig.feed().actions().entries().size(), size_t{1500});
+        QCOMPARE(rig.feed().actions().entries().begin()->first, 501);
+        QCOMPARE(rig.feed().actions().entries().rbegin()->first, 2000);
+        QCOMPARE(rig.feed().state().feed_items.size(), size_t{600});
+        QCOMPARE(rig.feed().state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
     }
 
     void theOldestOf601RememberedItemsIsForgotten() {
-        AppFixture f;
-        App& app = *f.app;
+        FeedRig rig;
         for (int i = 0; i <= 600; ++i)
-            app.feed().insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
-        app.feed().rebuild_feed();
-        QCOMPARE(app.feed().state().news_count, 600);
-        QVERIFY(!feed_of(app).text().contains(q("item 0\n")));
-        QVERIFY(feed_of(app).text().contains(q("item 1\n")));
+            rig.feed().insert_news(news("r" + std::to_string(i), "item " + std::to_string(i)), true);
+        rig.feed().rebuild_feed();
+        QCOMPARE(rig.feed().state().news_count, 600);
+        QVERIFY(!(*rig.view).text().contains(q("item 0\n")));
+        QVERIFY((*rig.view).text().contains(q("item 1\n")));
     }
 
     void liveItemsScrollToTheEndAndBootItemsDoNot() {
-        AppFixture f;
-        App& app = *f.app;
+        FeedRig rig;
         std::vector<Json> boot;
         for (int i = 0; i < 60; ++i) boot.push_back(news("b" + std::to_string(i), "boot " + std::to_string(i)));
-        deliver(app, boot, "news_boot");
-        QVERIFY(!feed_of(app).is_shown(feed_of(app).length()));
-        deliver(app, {Json()}, "boot_done");
-        QVERIFY(feed_of(app).is_shown(feed_of(app).length()));
-        feed_of(app).scroll_to(0);
-        deliver(app, {news("live", "ao vivo")});
-        QVERIFY(feed_of(app).is_shown(feed_of(app).length()));
-    }
-
-    void aThemeSwitchRestylesTheDrawnFeed() {
-        AppFixture f;
-        App& app = *f.app;
-        deliver(app, {news("d1", "Tema", {{"sentimento", "negativo"}, {"ativos", "PETR4"}})});
-        click(app.widgets().btn_theme);
-        const auto& view = feed_of(app);
-        QCOMPARE(view.tag_style(q("neg_meta"))->background->name(), q("#2d1b1e"));
-        QCOMPARE(view.tag_style(q("ativo_0_0"))->foreground->name(), q("#64b5f6"));
-        QCOMPARE(view.tag_style(q("ver_0"))->foreground->name(), q("#64b5f6"));
-        QCOMPARE(snapshot(view).line_looks.at(1), q("#2d1b1e"));
+        rig.take(boot, false);
+        QVERIFY(!(*rig.view).is_shown((*rig.view).length()));
+        rig.feed().boot_done();
+        QVERIFY((*rig.view).is_shown((*rig.view).length()));
+        (*rig.view).scroll_to(0);
+        rig.take({news("live", "ao vivo")});
+        QVERIFY((*rig.view).is_shown((*rig.view).length()));
     }
 };
 

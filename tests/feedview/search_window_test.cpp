@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "feed_support.h"
+#include "feed_view_support.h"
 #include "feedview/search_window.h"
 #include "feedview/share.h"
 #include "i18n/i18n.h"

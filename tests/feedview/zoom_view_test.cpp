@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
-#include "feed_support.h"
+#include "feed_view_support.h"
 #include "feedview/search_window.h"
 #include "feedview/text_tags.h"
 
