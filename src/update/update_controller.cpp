@@ -68,16 +68,12 @@ std::string UpdateController::update_credential() const {
 }
 
 void UpdateController::check_update_async() {
-    const std::string credential = update_credential();
-    if (credential.empty()) return;
-    ui::run_worker(
-        link_.get(), "update-check",
-        [relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
-            if (auto info = updater::check_for_update(relay, credential, exe)) {
-                queue->put(feed::make_event(feed::events::UPDATE_INFO, updater::to_json(*info)));
-            }
-        },
-        nullptr);
+    run_with_credential("update-check", [](const std::string& relay, const std::string& credential,
+                                           const std::string& exe, EventQueue& queue) {
+        if (auto info = updater::check_for_update(relay, credential, exe)) {
+            queue.put(feed::make_event(feed::events::UPDATE_INFO, updater::to_json(*info)));
+        }
+    });
 }
 
 void UpdateController::on_update_info(const Json& data) {
@@ -89,20 +85,26 @@ void UpdateController::on_update_info(const Json& data) {
 }
 
 void UpdateController::download_update() {
+    run_with_credential("update-download", [](const std::string& relay, const std::string& credential,
+                                              const std::string& exe, EventQueue& queue) {
+        try {
+            const std::string new_path = updater::check_and_download(relay, credential, exe);
+            if (!new_path.empty()) {
+                queue.put(feed::make_event(feed::events::UPDATE_READY, updater::ready_data(new_path, exe)));
+            }
+        } catch (...) {
+            applog::log_exception(LOGGER, spdlog::level::err, "auto-update: download falhou", std::current_exception());
+        }
+    });
+}
+
+void UpdateController::run_with_credential(const char* name, RelayJob job) {
     const std::string credential = update_credential();
     if (credential.empty()) return;
     ui::run_worker(
-        link_.get(), "update-download",
-        [relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
-            try {
-                const std::string new_path = updater::check_and_download(relay, credential, exe);
-                if (!new_path.empty()) {
-                    queue->put(feed::make_event(feed::events::UPDATE_READY, updater::ready_data(new_path, exe)));
-                }
-            } catch (...) {
-                applog::log_exception(LOGGER, spdlog::level::err, "auto-update: download falhou",
-                                      std::current_exception());
-            }
+        link_.get(), name,
+        [job = std::move(job), relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
+            job(relay, credential, exe, *queue);
         },
         nullptr);
 }

@@ -5,6 +5,7 @@
 // UI thread only; the workers reach the client through the event queue (`update_info`,
 // `update_ready`), which the composition root routes back here.
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,11 @@ class UpdateController : public QObject {
   private:
     std::string executable() const;
     std::string update_credential() const;
+    // Runs `job` on a worker with the relay, the credential and the executable, when there
+    // is a credential to send; what it finds goes back through the queue.
+    using RelayJob = std::function<void(const std::string& relay, const std::string& credential, const std::string& exe,
+                                        EventQueue& queue)>;
+    void run_with_credential(const char* name, RelayJob job);
 
     QWidget& window_;
     std::shared_ptr<config::Store> conf_;
