@@ -1,14 +1,13 @@
-// The view/hide and share actions of feed items on a real App signed in at the relay
-// simulator, which holds the article texts and receives the share reports.
+// The view/hide and share actions of feed items, on the feed controller signed in at the
+// relay simulator, which holds the article texts and receives the share reports.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 
-#include "feed_support.h"
+#include "feed_view_support.h"
 #include "i18n/i18n.h"
 
-using ostrel::App;
 using ostrel::Json;
 using ostrel::feedview::TaggedTextView;
 using namespace ostrel::testing;
@@ -31,13 +30,15 @@ Json article(const std::string& hash, const std::string& corpo) {
 
 size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.requests("/api/news/" + hash).size(); }
 
-QString status_text(App& app) { return app.widgets().lbl_status->text(); }
+QString last_status(const FeedRig& rig) {
+    return rig.statuses.empty() ? QString() : QString::fromStdString(rig.statuses.back());
+}
 
 // Publishes item 0, whose text the relay sends `delay_ms` late, and clicks its view action.
-void view_slowly(SimApp& s, const std::string& hash, const std::string& text, int delay_ms) {
+void view_slowly(SimFeedRig& s, const std::string& hash, const std::string& text, int delay_ms) {
     s.publish(article(hash, text));
     s.sim.set_faults(Json{{"delay_ms", delay_ms}});
-    click_tag(s.feed(), q("ver_0"));
+    click_tag(s.view(), q("ver_0"));
 }
 
 }  // namespace
@@ -52,10 +53,10 @@ class ArticleActionsTest : public QObject {
     }
 
     void viewShowsTheTextUnderTheActionLineAndHideRestoresTheItemExactly() {
-        SimApp s;
+        SimFeedRig s;
         s.publish(article("art1", "Primeiro parágrafo.\r\nSegundo parágrafo."));
         s.publish(news("art2", "Depois"));
-        TaggedTextView& feed = s.feed();
+        TaggedTextView& feed = s.view();
         const FeedSnapshot before = snapshot(feed);
 
         click_tag(feed, q("ver_0"));
@@ -68,11 +69,11 @@ class ArticleActionsTest : public QObject {
         // Right under the action line, before the line break that ended it.
         QCOMPARE(feed.text({body.front().start - static_cast<int>(SHARE.size()), body.front().start}), SHARE);
         QCOMPARE(feed.text({body.front().end, body.front().end + 2}), q("\n\n"));
-        QCOMPARE(s.app().feed().actions().entries().at(0).expanded, true);
+        QCOMPARE(s.feed().actions().entries().at(0).expanded, true);
 
         click_tag(feed, q("ver_0"));
         QCOMPARE(snapshot(feed), before);
-        QCOMPARE(s.app().feed().actions().entries().at(0).loaded, true);
+        QCOMPARE(s.feed().actions().entries().at(0).loaded, true);
 
         click_tag(feed, q("ver_0"));  // loaded: shown again without a fetch
         QCOMPARE(tag_text(feed, q("ver_0")), HIDE);
@@ -80,94 +81,99 @@ class ArticleActionsTest : public QObject {
     }
 
     void anEmptyRelayTextShowsTheNoTextNotice() {
-        SimApp s;
+        SimFeedRig s;
         s.publish(article("empty1", ""));
-        click_tag(s.feed(), q("ver_0"));
-        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
-        QCOMPARE(tag_text(s.feed(), q("artbody_0")), q("\n(sem texto completo para esta notícia)"));
+        click_tag(s.view(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("ver_0")), HIDE, 20000);
+        QCOMPARE(tag_text(s.view(), q("artbody_0")), q("\n(sem texto completo para esta notícia)"));
     }
 
     void aFailedFetchRelabelsAndTheNextClickFetchesAgain() {
-        SimApp s;
+        SimFeedRig s;
         s.publish(article("fail1", "Texto."));
         s.sim.set_faults(Json{{"status", {{"/api/news/{hash}", 503}}}});
-        click_tag(s.feed(), q("ver_0"));
-        QCOMPARE(tag_text(s.feed(), q("ver_0")), q("📄\u00a0Carregando…"));
-        QTRY_COMPARE_WITH_TIMEOUT(status_text(s.app()), q("⚠ falha ao carregar a matéria"), 20000);
-        QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QVERIFY(!s.app().feed().actions().entries().at(0).loaded);
-        QVERIFY(!s.feed().knows_tag(q("artbody_0")) || s.feed().tag_ranges(q("artbody_0")).empty());
+        click_tag(s.view(), q("ver_0"));
+        QCOMPARE(tag_text(s.view(), q("ver_0")), q("📄\u00a0Carregando…"));
+        QTRY_COMPARE_WITH_TIMEOUT(last_status(*s.rig), q("⚠ falha ao carregar a matéria"), 20000);
+        QCOMPARE(tag_text(s.view(), q("ver_0")), SEE);
+        QVERIFY(!s.feed().actions().entries().at(0).loaded);
+        QVERIFY(!s.view().knows_tag(q("artbody_0")) || s.view().tag_ranges(q("artbody_0")).empty());
 
         s.sim.clear_faults();
-        click_tag(s.feed(), q("ver_0"));
-        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("artbody_0")), q("\nTexto."), 20000);
+        click_tag(s.view(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("artbody_0")), q("\nTexto."), 20000);
         QCOMPARE(fetches(s.sim, "fail1"), size_t{2});
     }
 
     void clicksWhileTheTextIsOnItsWayStartNoSecondFetch() {
-        SimApp s;
+        SimFeedRig s;
         view_slowly(s, "slow1", "Devagar.", 600);
-        click_tag(s.feed(), q("ver_0"));
-        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
-        QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
+        click_tag(s.view(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("ver_0")), HIDE, 20000);
+        QCOMPARE(s.view().tag_ranges(q("artbody_0")).size(), size_t{1});
         QCOMPARE(fetches(s.sim, "slow1"), size_t{1});
     }
 
     void aLateFetchAfterARebuildChangesNothing() {
-        SimApp s;
+        SimFeedRig s;
         view_slowly(s, "late1", "Tarde demais.", 1000);
         QTRY_VERIFY_WITH_TIMEOUT(fetches(s.sim, "late1") == 1, 20000);
-        s.app().change_language("pt");  // redraws the feed: item 0 is a new entry
-        QCOMPARE(tag_text(s.feed(), q("ver_0")), SEE);
-        QVERIFY(!s.app().feed().actions().entries().at(0).loaded);
+        s.feed().rebuild_feed();  // item 0 is a new entry
+        QCOMPARE(tag_text(s.view(), q("ver_0")), SEE);
+        QVERIFY(!s.feed().actions().entries().at(0).loaded);
         // A view asked for after the rebuild is answered after the late one: only its
         // own text shows, once.
-        click_tag(s.feed(), q("ver_0"));
-        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("ver_0")), HIDE, 20000);
-        QCOMPARE(s.feed().tag_ranges(q("artbody_0")).size(), size_t{1});
+        click_tag(s.view(), q("ver_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("ver_0")), HIDE, 20000);
+        QCOMPARE(s.view().tag_ranges(q("artbody_0")).size(), size_t{1});
         QCOMPARE(fetches(s.sim, "late1"), size_t{2});
     }
 
     void aLateFetchForATrimmedItemOnlyStoresTheText() {
-        SimApp s;
+        SimFeedRig s;
         view_slowly(s, "gone1", "Guardado.", 1000);
         for (int i = 0; i < ostrel::feedview::FeedState::FEED_MAX_LINES; ++i)
-            s.app().feed().insert_quote(Json{{"cotacao_t0", i}});
-        QVERIFY(s.feed().tag_ranges(q("ver_0")).empty());
-        QTRY_COMPARE_WITH_TIMEOUT(s.app().feed().actions().entries().at(0).text, std::string("Guardado."), 20000);
-        QVERIFY(s.feed().tag_ranges(q("artbody_0")).empty());
-        QVERIFY(!s.feed().text().contains(q("Guardado.")));
+            s.feed().insert_quote(Json{{"cotacao_t0", i}});
+        QVERIFY(s.view().tag_ranges(q("ver_0")).empty());
+        QTRY_COMPARE_WITH_TIMEOUT(s.feed().actions().entries().at(0).text, std::string("Guardado."), 20000);
+        QVERIFY(s.view().tag_ranges(q("artbody_0")).empty());
+        QVERIFY(!s.view().text().contains(q("Guardado.")));
     }
 
     void shareCopiesTheAddressReportsItAndRelabelsForAWhile() {
-        SimApp s("//");  // trailing slashes on the relay address
-        deliver(s.app(), {article("sh1", "x")});
+        SimFeedRig s("//");  // trailing slashes on the relay address
+        s.publish(article("sh1", "x"));
         QGuiApplication::clipboard()->setText(q("antes"));
-        click_tag(s.feed(), q("share_0"));
+        click_tag(s.view(), q("share_0"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(s.sim.url() + "/s/sh1"));
-        QCOMPARE(tag_text(s.feed(), q("share_0")), q("✓\u00a0Link copiado"));
+        QCOMPARE(tag_text(s.view(), q("share_0")), q("✓\u00a0Link copiado"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.sim.requests("/api/telemetry").empty(), 20000);
         const Json report = s.sim.requests("/api/telemetry").front();
         QVERIFY(Json::parse(report["body"].get<std::string>()) == (Json{{"event", "share"}, {"detail", "sh1"}}));
         QCOMPARE(report["headers"]["Authorization"].get<std::string>(), std::string("Bearer ") + RelaySim::TOKEN);
-        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.feed(), q("share_0")), SHARE, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("share_0")), SHARE, 10000);
     }
 
     void shareDoesNothingWithoutARelayAddress() {
-        AppFixture f(R"({"relay_host": ""})");
-        deliver(*f.app, {article("sh2", "x")});
+        FeedRig rig(Json{{"relay_host", ""}});
+        rig.take({article("sh2", "x")});
         QGuiApplication::clipboard()->setText(q("antes"));
-        click_tag(*f.app->widgets().feed, q("share_0"));
+        click_tag(*rig.view, q("share_0"));
         QCOMPARE(QGuiApplication::clipboard()->text(), q("antes"));
-        QCOMPARE(tag_text(*f.app->widgets().feed, q("share_0")), SHARE);
+        QCOMPARE(tag_text(*rig.view, q("share_0")), SHARE);
     }
 
-    void theReadAloudActionIsNotDrawnWithoutSpeech() {
-        AppFixture f;
-        deliver(*f.app, {article("r1", "x")});
-        QVERIFY(!f.app->feed().actions().speech_available());
-        QVERIFY(!f.app->widgets().feed->knows_tag(q("ler_0")));
-        QVERIFY(lines_of(*f.app->widgets().feed).at(5).endsWith(q("    📄\u00a0Ver matéria   🔗\u00a0Compartilhar")));
+    void theReadAloudActionIsDrawnOnlyWithSpeech() {
+        for (const bool speech : {false, true}) {
+            FeedRig rig;
+            rig.feed().actions().set_speech_available(speech);
+            rig.take({article("r1", "x")});
+            const QString read = speech ? QString::fromStdString(ostrel::i18n::t("feed.read")) : QString();
+            QCOMPARE(tag_text(*rig.view, q("ler_0")), read);
+            const QString actions = lines_of(*rig.view).at(5);
+            QVERIFY(actions.endsWith(SHARE));
+            QCOMPARE(actions.contains(q("   ") + read + q("   ")), speech);
+        }
     }
 };
 

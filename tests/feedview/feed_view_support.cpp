@@ -102,7 +102,9 @@ const iso_time::OffsetFn& three_hours_behind() {
     return fn;
 }
 
-FeedRig::FeedRig() : conf(std::make_shared<config::Store>(dir.file("config.json"))) {
+FeedRig::FeedRig(const Json& config) {
+    if (!config.is_null()) write_file(dir.file("config.json"), config.dump());
+    conf = std::make_shared<config::Store>(dir.file("config.json"));
     root = std::make_unique<QWidget>();
     root->resize(600, 400);
     auto* layout = new QVBoxLayout(root.get());
@@ -112,8 +114,8 @@ FeedRig::FeedRig() : conf(std::make_shared<config::Store>(dir.file("config.json"
     count = new QLabel(root.get());
     layout->addWidget(count);
     reader = std::make_unique<feedview::ReaderPlace>(*view);
-    auto actions = std::make_unique<feedview::ArticleActions>(*view, conf, feed::CredentialSource(creds, conf),
-                                                              [](const std::string&) {});
+    auto actions = std::make_unique<feedview::ArticleActions>(
+        *view, conf, feed::CredentialSource(creds, conf), [this](const std::string& msg) { statuses.push_back(msg); });
     controller = std::make_unique<feedview::FeedController>(
         feedview::FeedController::Widgets{*view, *reader, *count},
         feedview::FeedController::Gate{
@@ -133,6 +135,16 @@ FeedRig::~FeedRig() {
 
 void FeedRig::take(const std::vector<Json>& items, bool live) {
     for (const auto& item : items) controller->take_news(item, live);
+}
+
+SimFeedRig::SimFeedRig(const std::string& relay_suffix) : sim({"--history", "0", "--rate", "0", "--quiet"}) {
+    rig = std::make_unique<FeedRig>(Json{{"relay_host", sim.url() + relay_suffix}, {"token", RelaySim::TOKEN}});
+    rig->creds->set(feed::Credentials{.token = RelaySim::TOKEN}, 1);  // signed in by the token
+}
+
+void SimFeedRig::publish(const Json& item) {
+    sim.push_news(item);
+    rig->take({item});
 }
 
 SearchRig::SearchRig(const Json& config) {

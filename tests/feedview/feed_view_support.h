@@ -80,9 +80,11 @@ const iso_time::OffsetFn& three_hours_behind();
 // The feed controller alone, with what it uses: a shown window holding a real feed view,
 // the reader's place in it and the item counter; config.json in a temporary directory,
 // the credentials (none signed in: the stored ones go out) and the light palette. Its gate
-// admits what `selection` admits (everything at first) at or above `threshold`.
+// admits what `selection` admits (everything at first) at or above `threshold`; the
+// notices of its article actions are kept in `statuses`.
 struct FeedRig {
-    FeedRig();
+    // `config` is written to config.json first (nothing when null).
+    explicit FeedRig(const Json& config = nullptr);
     ~FeedRig();
     feedview::FeedController& feed() { return *controller; }
     // Items handed over as the event pump hands them: live from the stream, or a boot load.
@@ -93,11 +95,24 @@ struct FeedRig {
     std::shared_ptr<feed::SharedCredentials> creds = std::make_shared<feed::SharedCredentials>();
     std::function<bool(const feed::NewsItem&)> selection = [](const feed::NewsItem&) { return true; };
     int threshold = 0;
+    std::vector<std::string> statuses;
     std::unique_ptr<QWidget> root;
     feedview::TaggedTextView* view = nullptr;
     QLabel* count = nullptr;
     std::unique_ptr<feedview::ReaderPlace> reader;
     std::unique_ptr<feedview::FeedController> controller;
+};
+
+// The feed controller signed in (by the token) at a relay simulator that publishes nothing by itself and
+// holds the article texts and the share reports; `relay_suffix` is appended to its address.
+struct SimFeedRig {
+    explicit SimFeedRig(const std::string& relay_suffix = "");
+    RelaySim sim;
+    std::unique_ptr<FeedRig> rig;
+    feedview::FeedController& feed() { return rig->feed(); }
+    feedview::TaggedTextView& view() { return *rig->view; }
+    // The simulator keeps the item (for fetches), and the feed takes it as a live arrival.
+    void publish(const Json& item);
 };
 
 // The search controller alone, with what it uses: a shown window holding a real search

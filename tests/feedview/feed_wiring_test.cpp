@@ -128,6 +128,14 @@ class FeedWiringTest : public QObject {
         QCOMPARE(view.tag_style(q("ver_0"))->foreground->name(), q("#64b5f6"));
         QCOMPARE(snapshot(view).line_looks.at(1), q("#2d1b1e"));
     }
+
+    // Speech cannot start in the tests: the feed then draws no read-aloud action.
+    void theReadAloudActionIsNotDrawnWithoutSpeech() {
+        AppFixture f;
+        deliver(*f.app, {news("r1", "Sem voz")});
+        QVERIFY(!f.app->feed().actions().speech_available());
+        QVERIFY(!feed_of(*f.app).knows_tag(q("ler_0")));
+    }
 };
 
 QTEST_MAIN(FeedWiringTest)
