@@ -184,7 +184,7 @@ def close_hides_and_the_feed_runs_on_until_ctrl_q(c):
     close_window(c.dpy, c.win)
     wait_for("the window hidden", lambda: not c.viewable())
     assert c.proc.poll() is None, "the client ended on close"
-    assert c.entries()[0][1] == "Mostrar janela", c.entries()
+    wait_for("the show entry", lambda: c.entries()[0][1] == "Mostrar janela")
     # Items keep arriving while the window is hidden: the tray's count grows.
     first = wait_for("an unread item", c.unread)
     wait_for("more unread items", lambda: c.unread() > first)
@@ -245,9 +245,9 @@ def main():
             c = Client(client, simulator, tray_host, tray, switches)
             case(c)
             print("PASS", name)
-        except AssertionError as e:
+        except Exception as e:  # noqa: BLE001 - any fault fails this case, the next ones still run
             failed += 1
-            print("FAIL", name, "-", e)
+            print("FAIL", name, "-", type(e).__name__, e)
         finally:
             if c is not None:
                 c.close()
