@@ -14,6 +14,7 @@ PACKAGES=(
   python3 python3-openpyxl
   dbus-daemon python3-dbus python3-gi
   xvfb xauth x11-utils xdotool python3-xlib imagemagick sox
+  dunst  # the notification picture of scripts/screenshots.sh
   dpkg-dev file desktop-file-utils appstream
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates

@@ -10,14 +10,17 @@
 #                                             a holiday in two days and the weekend
 #   docs/screenshot-{light,dark}-topics.png   the topics window
 #   docs/screenshot-{light,dark}-filters.png  the filters window
-# Needs xvfb-run, xdotool, ImageMagick (import, convert), curl and faketime.
+#   docs/screenshot-notification.png          a burst of important news as one desktop
+#                                             notification, drawn by dunst
+# Needs xvfb-run, xdotool, ImageMagick (import, convert), curl, faketime, and for the
+# notification dbus-daemon and dunst.
 # BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output;
-# SHOTS (default "feed search marker strips") picks the pictures to take.
+# SHOTS (default "feed search marker strips notify") picks the pictures to take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 out=${SHOTS_DIR:-docs}
-shots=" ${SHOTS:-feed search marker strips} "
+shots=" ${SHOTS:-feed search marker strips notify} "
 
 if [ -z "${OSTREL_SHOTS_UNDER_XVFB:-}" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
@@ -270,6 +273,80 @@ JSON
 if wants strips; then
   shoot_strips_and_windows light
   shoot_strips_and_windows dark
+fi
+
+# A desktop notification from a real notification daemon: dunst on a private session
+# bus, the client's window in the background (another window has the focus), and three
+# important items arriving within seconds: one notification with the count and the
+# headlines, the client's icon and name.
+shoot_notification() {
+  local data=$work/data-notify
+  mkdir -p "$data" "$work/icons"
+  cp assets/icons/io.ostrel.OstrelMonitor-64.png "$work/icons/io.ostrel.OstrelMonitor.png"
+  cat >"$work/dunstrc" <<CONF
+[global]
+    follow = none
+    width = 440
+    height = 300
+    origin = top-right
+    offset = 24x24
+    font = DejaVu Sans 10
+    markup = full
+    format = "<small>%a</small>\n<b>%s</b>\n%b"
+    icon_position = left
+    min_icon_size = 48
+    max_icon_size = 48
+    icon_path = $work/icons
+    frame_width = 1
+    frame_color = "#90a4ae"
+    padding = 12
+    horizontal_padding = 12
+    corner_radius = 6
+    show_indicators = no
+[urgency_normal]
+    background = "#263238"
+    foreground = "#eceff1"
+    timeout = 0
+CONF
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+  pids+=("$(cat "$work/bus.pid")")
+  local bus
+  bus=$(head -n 1 "$work/bus.address")
+  DBUS_SESSION_BUS_ADDRESS=$bus dunst -config "$work/dunstrc" 2>"$work/dunst.err" &
+  pids+=($!)
+  start_simulator
+  printf '{"relay_host": "%s", "token": "shot-token", "device_id": "%s", "theme": "light", "language": "pt"}\n' \
+    "$url" "0b1e5c2a-7d3f-4c8e-9a61-5f2d8c4b7e90" >"$data/config.json"
+  DBUS_SESSION_BUS_ADDRESS=$bus OSTREL_DATA_DIR=$data "$client" 2>"$work/client-notify.err" &
+  pids+=($!)
+  wait_for "the main window" 30 window_id Ostrel
+  wait_for "the boot items" 30 grep -q 'boot: ' "$data/ostrel.log"
+  sleep 2  # the feed drawn and connected
+  # The focus goes to another window: the client is in the background.
+  xmessage -geometry +40+700 "outra janela" &
+  pids+=($!)
+  wait_for "the other window" 20 window_id "xmessage"
+  xdotool windowfocus --sync "$(window_id xmessage)"
+  local n=0 item
+  for item in \
+    '"sentimento": "negativo", "impacto": 91, "manchete": "Copom surpreende e eleva a Selic em 0,75 ponto, para 12,5%"' \
+    '"sentimento": "positivo", "impacto": 86, "manchete": "Vale anuncia recompra de até 5% das ações em circulação"' \
+    '"sentimento": "negativo", "impacto": 78, "manchete": "Dólar sobe 2% e passa de R$ 5,40 após dados de inflação nos EUA"'; do
+    n=$((n + 1))
+    curl -fsS -X POST "$url/_control/event" -H 'Content-Type: application/json' \
+      -d "{\"event\": \"news\", \"data\": {\"hash\": \"shot-alert-$n\", \"tags\": [\"economia\"], $item}}" >/dev/null
+  done
+  wait_for "the notification" 30 xdotool search --onlyvisible --class Dunst
+  sleep 2  # the burst's last notice has replaced the first
+  import -window root -crop 1280x640+0+0 "$out/screenshot-notification.png"
+}
+if wants notify; then
+  shoot_notification
+  for _ in 1 2 3 4 5; do  # the other window, the client, the simulator, dunst, the bus
+    kill "${pids[-1]}" 2>/dev/null || true
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+  done
 fi
 
 if ! wants search; then

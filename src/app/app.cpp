@@ -117,12 +117,8 @@ App::~App() {
 }
 
 int App::run() {
-    // Started minimised: into the tray when there is one, else minimised.
-    if (!prefs_.switches().start_minimised) {
-        window_->show();
-    } else if (notify_->tray() == nullptr) {
-        window_->showMinimized();
-    }
+    // Started minimised: into the tray, hidden. Without a tray the switch changes nothing.
+    if (!prefs_.switches().start_minimised || notify_->tray() == nullptr) window_->show();
     const int status = QApplication::exec();
     // Rows the workbook writer still holds would end with the process; one deadline for
     // the whole close, which the journal's destructor keeps too.

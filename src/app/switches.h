@@ -11,7 +11,7 @@ struct Switches {
     bool log_excel = true;
     bool notifications = true;     // desktop notifications of the items that alert
     bool close_to_tray = false;    // the close button hides the window when a tray is there
-    bool start_minimised = false;  // the client starts in the tray (minimised without one)
+    bool start_minimised = false;  // the client starts in the tray (without one, as usual)
 
     // The switches as the configuration stores them; absent ones keep their defaults.
     static Switches from_config(const Json& conf);

@@ -39,7 +39,8 @@ void when_answered(QObject* owner, const QDBusMessage& call, Done done) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(Identity identity, QObject* parent) : QObject(parent), identity_(std::move(identity)) {
+DesktopNotifier::DesktopNotifier(Identity identity, QObject* parent)
+    : Notifier(parent), identity_(std::move(identity)) {
     auto bus = QDBusConnection::sessionBus();
     bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("ActionInvoked"), this,
                 SLOT(on_action_invoked(uint, QString)));

@@ -5,12 +5,11 @@
 // ours: a click on another program's notification is not reported.
 // Lives on the UI thread; its signals arrive there.
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-#include "notify/burst.h"
+#include "notify/notifier.h"
 
 namespace ostrel::notify {
 
@@ -20,7 +19,7 @@ struct Identity {
     QString desktop_entry;  // the desktop entry's id, without ".desktop"
 };
 
-class DesktopNotifier : public QObject {
+class DesktopNotifier : public Notifier {
     Q_OBJECT
   public:
     explicit DesktopNotifier(Identity identity, QObject* parent = nullptr);
@@ -28,13 +27,9 @@ class DesktopNotifier : public QObject {
     // Asks the service to show `notice`, unless it reports do-not-disturb (its
     // `Inhibited` property): then nothing is shown. A notice of the same burst replaces
     // the one shown last.
-    void show(const Notice& notice);
-
-  signals:
-    // A notification of ours was clicked: the items it stands for, oldest first.
-    void activated(const QStringList& hashes);
-    // The service answered `show` (shown false: inhibited, or the service failed).
-    void answered(bool shown);
+    // `answered` comes when the service has answered (shown false: inhibited, or the
+    // service failed).
+    void show(const Notice& notice) override;
 
   private slots:
     void on_action_invoked(uint id, const QString& action);

@@ -8,7 +8,9 @@
 #include "feedview/feed_format.h"
 #include "notify/tray.h"
 #include "storage/paths.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "notify/tray_message_notifier.h"
+#else
 #include "notify/desktop_notifier.h"
 #endif
 
@@ -28,18 +30,6 @@ Connection connection_of(const std::string& kind, bool was_connected) {
 }
 
 NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(window), hooks_(std::move(hooks)) {
-#if !defined(_WIN32)
-    notifier_ = new DesktopNotifier(Identity{QStringLiteral("OstrelMonitor"), QString::fromLatin1(paths::DESKTOP_ID),
-                                             QString::fromLatin1(paths::DESKTOP_ID)},
-                                    this);
-    connect(notifier_, &DesktopNotifier::activated, this, [this](const QStringList& hashes) {
-        ui::guard([&] {
-            burst_.reset();
-            raise_window();
-            if (hooks_.show_items) hooks_.show_items(hashes);
-        });
-    });
-#endif
     if (Tray::available()) {
         tray_ = new Tray(window_.windowIcon(), this);
         connect(tray_, &Tray::show_hide_requested, this, [this] { show_or_hide(); });
@@ -52,6 +42,27 @@ NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(windo
         connect(tray_, &Tray::quit_requested, this, [this] { quit(); });
         tray_->set_window_shown(window_.isVisible());
     }
+#if defined(_WIN32)
+    if (tray_ != nullptr) {
+        auto* messages = new TrayMessageNotifier(
+            [tray = tray_](const QString& title, const QString& body) { tray->show_message(title, body); }, this);
+        connect(tray_, &Tray::message_clicked, messages, &TrayMessageNotifier::on_message_clicked);
+        notifier_ = messages;
+    }
+#else
+    notifier_ = new DesktopNotifier(Identity{QStringLiteral("OstrelMonitor"), QString::fromLatin1(paths::DESKTOP_ID),
+                                             QString::fromLatin1(paths::DESKTOP_ID)},
+                                    this);
+#endif
+    if (notifier_ != nullptr) {
+        connect(notifier_, &Notifier::activated, this, [this](const QStringList& hashes) {
+            ui::guard([&] {
+                burst_.reset();
+                raise_window();
+                if (hooks_.show_items) hooks_.show_items(hashes);
+            });
+        });
+    }
     window_.installEventFilter(this);
 }
 
@@ -62,13 +73,9 @@ void NotifyController::on_live_item(const feed::NewsItem& item, const std::strin
     ++unread_;
     show_unread();
     if (notifier_ == nullptr || !hooks_.alerts(item) || !hooks_.notifications_on()) return;
-#if !defined(_WIN32)
     Alert alert{feed::news_hash_trimmed(item),
                 alert_title(_sent_label(feed::sentiment_of(item)), feed::impact_of(item)), headline};
     notifier_->show(burst_.add(std::move(alert), BurstGrouper::Clock::now()));
-#else
-    (void)headline;
-#endif
 }
 
 void NotifyController::set_connection(const std::string& kind) {

@@ -19,7 +19,7 @@ class QWidget;
 
 namespace ostrel::notify {
 
-class DesktopNotifier;
+class Notifier;
 class Tray;
 
 class NotifyController : public QObject {
@@ -34,9 +34,9 @@ class NotifyController : public QObject {
         std::function<void()> voice;                                // flip the voice switch
     };
 
-    // `window` is the main window, watched for activation and closing; the desktop
-    // notifier is built where the platform has the freedesktop service, the tray when
-    // the desktop offers one.
+    // `window` is the main window, watched for activation and closing; the tray is built
+    // when the desktop offers one; the notification back-end is the freedesktop service
+    // on Linux, the tray's message on Windows (none there without a tray).
     NotifyController(QWidget& window, Hooks hooks);
     ~NotifyController() override;
 
@@ -61,7 +61,7 @@ class NotifyController : public QObject {
     void raise_window();
 
     int unread() const { return unread_; }
-    DesktopNotifier* notifier() const { return notifier_; }
+    Notifier* notifier() const { return notifier_; }
     Tray* tray() const { return tray_; }
 
   protected:
@@ -74,8 +74,8 @@ class NotifyController : public QObject {
     QWidget& window_;
     Hooks hooks_;
     BurstGrouper burst_;
-    DesktopNotifier* notifier_ = nullptr;  // a child; none on platforms without the service
-    Tray* tray_ = nullptr;                 // a child; none without a tray
+    Notifier* notifier_ = nullptr;  // a child; none where the platform has no back-end
+    Tray* tray_ = nullptr;          // a child; none without a tray
     int unread_ = 0;
     bool quitting_ = false;
     bool was_connected_ = false;

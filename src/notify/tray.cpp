@@ -12,6 +12,7 @@ namespace ostrel::notify {
 namespace {
 
 constexpr int ICON_SIDE = 64;
+constexpr int MESSAGE_MS = 10'000;  // how long the desktop shows a message, where it lets us say
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -54,6 +55,7 @@ Tray::Tray(QIcon base, QObject* parent)
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) ui::guard([&] { emit show_hide_requested(); });
     });
+    connect(icon_, &QSystemTrayIcon::messageClicked, this, ui::guarded([this] { emit message_clicked(); }));
     icon_->setContextMenu(menu_);
     relabel();
     icon_->show();
@@ -91,6 +93,10 @@ void Tray::relabel() {
     voice_->setText(q(i18n::t("bar.voice")));
     quit_->setText(q(i18n::t("tray.quit")));
     redraw();
+}
+
+void Tray::show_message(const QString& title, const QString& body) {
+    icon_->showMessage(title, body, base_, MESSAGE_MS);
 }
 
 QString Tray::tooltip() const { return icon_->toolTip(); }

@@ -30,6 +30,9 @@ class Tray : public QObject {
     void set_window_shown(bool shown);
     // The menu and tooltip again in the active language.
     void relabel();
+    // The icon's message (a balloon or toast where the desktop draws one), with the
+    // client's icon; a new one takes the place of the one shown.
+    void show_message(const QString& title, const QString& body);
 
     QString tooltip() const;
     QMenu& menu() const { return *menu_; }
@@ -41,6 +44,7 @@ class Tray : public QObject {
     void alarm_toggled(bool on);
     void voice_toggled(bool on);
     void quit_requested();
+    void message_clicked();
 
   private:
     void redraw();
