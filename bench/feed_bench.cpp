@@ -63,7 +63,9 @@ App& bench_app() {
     return *app;
 }
 
-ostrel::feedview::TaggedTextView& feed_view() { return *bench_app().widgets().feed; }
+ostrel::feedview::TaggedTextView& feed_view() {
+    return *bench_app().widgets().findChild<ostrel::feedview::TaggedTextView*>(QStringLiteral("feed"));
+}
 
 void paint() {
     auto& view = feed_view();

@@ -111,8 +111,7 @@ App::~App() {
     // The impact entry loses its focus while the window is torn down, when the window is
     // no longer whole: take an edit still pending now, then let nothing more through.
     if (MainWindow* w = window_.get()) {
-        if (w->impact_entry->isModified()) w->show_impact(prefs_.confirm_impact(w->impact_text()));
-        w->impact_entry->blockSignals(true);
+        if (const auto edit = w->end_impact_entry()) w->show_impact(prefs_.confirm_impact(*edit));
     }
 }
 
@@ -134,7 +133,7 @@ void App::build_window() {
     set_window_icon(*window_);
     ui::keep_window_place(*window_, conf_);
     zoom_ = std::make_unique<feedview::Zoom>(conf_);
-    zoom_->follow(*window_, *window_->feed);
+    zoom_->follow(*window_, window_->feed_view());
 }
 
 void App::build_controllers() {
@@ -155,9 +154,9 @@ void App::build_controllers() {
                                                          },
                                                  });
     auto actions = std::make_unique<feedview::ArticleActions>(
-        *w.feed, conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
+        w.feed_view(), conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
     feed_ = child_of<feedview::FeedController>(
-        w, feedview::FeedController::Widgets{*w.feed, *w.reader, *w.lbl_count},
+        w, feedview::FeedController::Widgets{w.feed_view(), w.reader_place(), w.count_label()},
         feedview::FeedController::Gate{
             .selection_admits = [this](const feed::NewsItem& item) { return selection_->admits(item); },
             .impact_threshold =
@@ -176,13 +175,14 @@ void App::build_controllers() {
         .failed = [this] { set_conn_status(i18n::t("status.audio_fail"), ""); },
     });
     strips_ = child_of<banners::StripsController>(
-        w, *w.strips, conf_, queue_, [this] { return selection_->has_financial_active(); }, timing_.banner_every_ms);
+        w, w.strip_stack(), conf_, queue_, [this] { return selection_->has_financial_active(); },
+        timing_.banner_every_ms);
     session_ = child_of<relay::SessionController>(
-        w, relay::SessionController::Widgets{w, *w.lbl_status, *w.lbl_token_info}, conf_, creds_, queue_,
+        w, relay::SessionController::Widgets{w, w.status_label(), w.account_label()}, conf_, creds_, queue_,
         timing_.stream, [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
-    const feedview::SearchBar& bar = *w.search_bar;
+    const feedview::SearchBar& bar = w.search_area();
     search_ = child_of<feedview::SearchController>(
-        w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, *w.feed}, conf_,
+        w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, w.feed_view()}, conf_,
         credential_source_, prefs_.colors(), zoom_.get());
     update_ = child_of<update::UpdateController>(w, w, conf_, creds_, queue_, timing_.executable);
     notify_ = child_of<notify::NotifyController>(

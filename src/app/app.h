@@ -98,7 +98,7 @@ class App : public QObject {
     feedview::FeedController& feed() const { return *feed_; }
     banners::StripsController& strips_controller() const { return *strips_; }
     relay::SessionController& session() const { return *session_; }
-    banners::Strips& strips() const { return *window_->strips; }
+    banners::Strips& strips() const { return window_->strip_stack(); }
     feedview::SearchController& search() const { return *search_; }
     feedview::Zoom& zoom() const { return *zoom_; }
     selection::SelectionController& selection_controller() const { return *selection_; }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/ticking_label.h"
 #include "app/focus_ring.h"
@@ -69,6 +70,43 @@ MainWindow::MainWindow(const std::string& theme, long long impact_min, const ban
     main->addWidget(statusbar);
     wire_keyboard();
     set_tooltips();
+    name_parts();
+}
+
+void MainWindow::name_parts() {
+    const std::pair<QObject*, const char*> parts[] = {
+        {header, "header"},
+        {title, "title"},
+        {lbl_status, "lbl_status"},
+        {controls, "controls"},
+        {lbl_impact, "lbl_impact"},
+        {impact_entry, "impact_entry"},
+        {btn_alarm, "btn_alarm"},
+        {btn_voice, "btn_voice"},
+        {btn_notify, "btn_notify"},
+        {btn_topics, "btn_topics"},
+        {btn_filters, "btn_filters"},
+        {opt_lang, "opt_lang"},
+        {btn_theme, "btn_theme"},
+        {btn_clear, "btn_clear"},
+        {btn_window, "btn_window"},
+        {act_close_to_tray, "act_close_to_tray"},
+        {act_start_minimised, "act_start_minimised"},
+        {strips, "strips"},
+        {search_bar, "search_bar"},
+        {feed_frame, "feed_frame"},
+        {feed, "feed"},
+        {reader, "reader"},
+        {statusbar, "statusbar"},
+        {lbl_token_info, "lbl_token_info"},
+        {lbl_clock, "lbl_clock"},
+        {lbl_version, "lbl_version"},
+        {lbl_count, "lbl_count"},
+        {lbl_log_text, "lbl_log_text"},
+        {lbl_log_excel, "lbl_log_excel"},
+        {focus_ring, "focus_ring"},
+    };
+    for (const auto& [part, name] : parts) part->setObjectName(QLatin1String(name));
 }
 
 QList<QWidget*> MainWindow::tab_order() const {
@@ -305,6 +343,13 @@ void MainWindow::paint_journal_switch(QLabel& label, bool on, const char* on_key
 }
 
 std::string MainWindow::impact_text() const { return ui::ss(impact_entry->text()); }
+
+std::optional<std::string> MainWindow::end_impact_entry() {
+    std::optional<std::string> edit;
+    if (impact_entry->isModified()) edit = impact_text();
+    impact_entry->blockSignals(true);
+    return edit;
+}
 
 void MainWindow::show_impact(long long value) { impact_entry->setText(QString::number(value)); }
 

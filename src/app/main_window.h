@@ -58,12 +58,28 @@ class MainWindow : public QWidget {
     // The impact entry's text, and the value it shows once confirmed.
     std::string impact_text() const;
     void show_impact(long long value);
+    // At the window's end: the entry's edit that was not confirmed yet, if any; from here
+    // on the entry reports nothing.
+    std::optional<std::string> end_impact_entry();
     void show_time(const QString& hh_mm_ss);
 
     // The connection line: `text` in the colour of `kind` ("connected", "expired", else
     // the dimmed one), which it keeps through theme switches.
     void show_connection(const QString& text, const std::string& kind);
 
+    // What the controllers draw into.
+    feedview::TaggedTextView& feed_view() const { return *feed; }
+    feedview::ReaderPlace& reader_place() const { return *reader; }
+    QLabel& count_label() const { return *lbl_count; }
+    banners::Strips& strip_stack() const { return *strips; }
+    feedview::SearchBar& search_area() const { return *search_bar; }
+    ui::ElidingLabel& status_label() const { return *lbl_status; }
+    QLabel& account_label() const { return *lbl_token_info; }
+
+    // The controls that Tab visits, in the order it visits them.
+    QList<QWidget*> tab_order() const;
+
+  private:
     // Header and toolbar.
     QFrame* header = nullptr;
     QLabel* title = nullptr;
@@ -100,16 +116,14 @@ class MainWindow : public QWidget {
     ui::ClickLabel* lbl_log_excel = nullptr;
     ui::FocusRing* focus_ring = nullptr;
 
-    // The controls that Tab visits, in the order it visits them.
-    QList<QWidget*> tab_order() const;
-
-  private:
     static QString dialog_style(const themes::Palette& c);
     void paint_connection();
     void build_header(long long impact_min);
     void build_status_bar();
     void wire_keyboard();
     void set_tooltips();
+    // Each part is named after its member, so tests and tools find it (findChild).
+    void name_parts();
     void paint_switches();
     void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
 

@@ -70,14 +70,15 @@ class AppLanguageTest : public QObject {
         QVERIFY(notice->open_button() && notice->countdown());
 
         const Shown table[] = {
-            {"account line", [](const App& a) { return a.widgets().lbl_token_info->text(); },
+            {"account line", [](const App& a) { return part<QLabel>(a.widgets(), "lbl_token_info")->text(); },
              [] {
                  return t("stat.user_expires", {{"name", "Ana Souza"}, {"date", "01/01/2030"}, {"warn", ""}});
              }},
-            {"topics button", [](const App& a) { return a.widgets().btn_topics->text(); },
+            {"topics button", [](const App& a) { return part<QPushButton>(a.widgets(), "btn_topics")->text(); },
              [] { return t("bar.topics"); }},
-            {"clear button", [](const App& a) { return a.widgets().btn_clear->text(); }, [] { return t("bar.clear"); }},
-            {"alarm button", [](const App& a) { return a.widgets().btn_alarm->text(); },
+            {"clear button", [](const App& a) { return part<QPushButton>(a.widgets(), "btn_clear")->text(); },
+             [] { return t("bar.clear"); }},
+            {"alarm button", [](const App& a) { return part<QPushButton>(a.widgets(), "btn_alarm")->text(); },
              [] { return t("bar.alarm_on"); }},
             {"update download", [](const App& a) { return a.strips().update().download_button()->text(); },
              [] { return t("update.download"); }},
@@ -105,9 +106,10 @@ class AppLanguageTest : public QObject {
         RelaySim sim;  // refuses the token; the expiry dialog is cancelled
         AppFixture f(Json{{"relay_host", sim.url()}, {"token", "revoked-token"}, {"token_name", "Ana"}}.dump());
         App& app = *f.app;
-        QTRY_COMPARE_WITH_TIMEOUT(app.widgets().lbl_token_info->text(), t("stat.token_expired"), BOUND_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(app.widgets(), "lbl_token_info")->text(), t("stat.token_expired"),
+                                  BOUND_MS);
         app.change_language("en");
-        QCOMPARE(app.widgets().lbl_token_info->text(), QStringLiteral("token expired"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_token_info")->text(), QStringLiteral("token expired"));
     }
 };
 

@@ -13,6 +13,7 @@ using ostrel::Json;
 using ostrel::feed::FeedEvent;
 using ostrel::feed::make_event;
 using ostrel::testing::AppFixture;
+using ostrel::testing::part;
 
 namespace {
 
@@ -89,7 +90,7 @@ class AppPumpTest : public QObject {
         QFETCH(int, expected);
         AppFixture f;
         App& app = *f.app;
-        app.widgets().impact_entry->setText(entry);
+        part<QLineEdit>(app.widgets(), "impact_entry")->setText(entry);
         int i = 0;
         for (const auto& impact : Json::parse(impacts.toStdString())) {
             app.queue().put(make_event("news", news("t" + std::to_string(i++), impact)));
@@ -118,7 +119,7 @@ class AppPumpTest : public QObject {
     void everyNewItemIsJournaledShownOrNotButDuplicatesAreNot() {
         AppFixture f;
         App& app = *f.app;
-        app.widgets().impact_entry->setText(QStringLiteral("90"));
+        part<QLineEdit>(app.widgets(), "impact_entry")->setText(QStringLiteral("90"));
         app.queue().put(make_event("news_boot", news("j1")));
         app.queue().put(make_event("news", news("j1")));
         app.queue().put(make_event("news", news("j2", 95)));
@@ -156,7 +157,7 @@ class AppPumpTest : public QObject {
     void statusColoursFollowTheKey() {
         AppFixture f;
         App& app = *f.app;
-        QLabel* label = app.widgets().lbl_status;
+        QLabel* label = part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status");
         app.queue().put(ostrel::feed::make_status_event({"status.connected", nullptr}));
         app.poll_once();
         QCOMPARE(label->text(), QStringLiteral("● conectado"));
@@ -182,7 +183,7 @@ class AppPumpTest : public QObject {
         }
         app.queue().put(make_event("news", news("r1")));
         app.poll_once();
-        QCOMPARE(app.widgets().lbl_status->text(), QString());
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), QString());
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
         QCOMPARE(std::count(log.begin(), log.end(), '\n') > 0, true);

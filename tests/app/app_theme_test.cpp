@@ -109,7 +109,7 @@ Json item(const std::string& hash, const std::string& headline) {
 // The newest item of the feed shows its headline in `fg` on the family background, its
 // view action in the link colour, on the feed's background.
 void expect_feed_painted(App& app, const themes::Palette& c, int n) {
-    TaggedTextView& view = *app.widgets().feed;
+    TaggedTextView& view = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
     const QImage image = shot(view.viewport());
     const QRect headline = range_rect(view, QStringLiteral("neg_headline"));
     QCOMPARE(dominant(image, headline), color(c.neg_bg));
@@ -123,10 +123,10 @@ void expect_feed_painted(App& app, const themes::Palette& c, int n) {
 
 void expect_bars_painted(App& app, const themes::Palette& c) {
     const auto& w = app.widgets();
-    QCOMPARE(shot(w.statusbar).pixelColor(1, 1), color(c.status_bg));
-    QCOMPARE(shot(w.search_bar->bar).pixelColor(1, 1), color(c.header_bg));
-    QCOMPARE(dominant(shot(w.search_bar->entry)), color(c.feed_bg));
-    QCOMPARE(shot(w.header).pixelColor(1, 1), color(c.header_bg));
+    QCOMPARE(shot(part<QFrame>(w, "statusbar")).pixelColor(1, 1), color(c.status_bg));
+    QCOMPARE(shot(part<ostrel::feedview::SearchBar>(w, "search_bar")->bar).pixelColor(1, 1), color(c.header_bg));
+    QCOMPARE(dominant(shot(part<ostrel::feedview::SearchBar>(w, "search_bar")->entry)), color(c.feed_bg));
+    QCOMPARE(shot(part<QFrame>(w, "header")).pixelColor(1, 1), color(c.header_bg));
 }
 
 void expect_results_painted(App& app, const themes::Palette& c) {
@@ -202,7 +202,7 @@ class AppThemeTest : public QObject {
         expect_bars_painted(app, before);
         expect_results_painted(app, before);
 
-        click(app.widgets().btn_theme);
+        click(part<QPushButton>(app.widgets(), "btn_theme"));
         const themes::Palette& after = app.preferences().colors();
         QVERIFY(&after != &before);
         expect_feed_painted(app, after, 0);
@@ -219,30 +219,34 @@ class AppThemeTest : public QObject {
         App& app = *f.app;
         const auto& w = app.widgets();
         const themes::Palette& c = app.preferences().colors();
-        QCOMPARE(text_color(w.lbl_impact), color(c.fg));
-        QCOMPARE(text_color(w.impact_entry), color(c.fg));
-        QCOMPARE(dominant(shot(w.impact_entry)), color(c.feed_bg));
-        QCOMPARE(text_color(w.opt_lang), color(c.fg));
-        w.lbl_token_info->setText(QStringLiteral("Conta de teste"));
+        QCOMPARE(text_color(part<QLabel>(w, "lbl_impact")), color(c.fg));
+        QCOMPARE(text_color(part<QLineEdit>(w, "impact_entry")), color(c.fg));
+        QCOMPARE(dominant(shot(part<QLineEdit>(w, "impact_entry"))), color(c.feed_bg));
+        QCOMPARE(text_color(part<QComboBox>(w, "opt_lang")), color(c.fg));
+        part<QLabel>(w, "lbl_token_info")->setText(QStringLiteral("Conta de teste"));
         for (QWidget* text : std::initializer_list<QWidget*>{
-                 w.title, w.lbl_impact, w.impact_entry, w.btn_alarm, w.btn_voice, w.btn_topics, w.btn_filters,
-                 w.opt_lang, w.btn_clear, w.search_bar->button, w.lbl_token_info, w.lbl_count, w.lbl_version}) {
+                 part<QLabel>(w, "title"), part<QLabel>(w, "lbl_impact"), part<QLineEdit>(w, "impact_entry"),
+                 part<QPushButton>(w, "btn_alarm"), part<QPushButton>(w, "btn_voice"),
+                 part<QPushButton>(w, "btn_topics"), part<QPushButton>(w, "btn_filters"),
+                 part<QComboBox>(w, "opt_lang"), part<QPushButton>(w, "btn_clear"),
+                 part<ostrel::feedview::SearchBar>(w, "search_bar")->button, part<QLabel>(w, "lbl_token_info"),
+                 part<QLabel>(w, "lbl_count"), part<QLabel>(w, "lbl_version")}) {
             expect_readable(text);
         }
-        expect_readable(w.btn_theme, true);
+        expect_readable(part<QPushButton>(w, "btn_theme"), true);
         for (const char* kind : {"", "connected", "expired"}) {
             app.set_conn_status("estado da conexão", kind);
-            expect_readable(w.lbl_status);
+            expect_readable(part<ostrel::ui::ElidingLabel>(w, "lbl_status"));
         }
         for (int round = 0; round < 2; ++round) {  // on, then off (and the alarm on)
-            expect_readable(w.lbl_log_text);
-            expect_readable(w.lbl_log_excel);
-            click(w.lbl_log_text);
-            click(w.lbl_log_excel);
-            click(w.btn_alarm);
-            click(w.btn_voice);
-            expect_readable(w.btn_alarm);
-            expect_readable(w.btn_voice);
+            expect_readable(part<ostrel::ui::ClickLabel>(w, "lbl_log_text"));
+            expect_readable(part<ostrel::ui::ClickLabel>(w, "lbl_log_excel"));
+            click(part<ostrel::ui::ClickLabel>(w, "lbl_log_text"));
+            click(part<ostrel::ui::ClickLabel>(w, "lbl_log_excel"));
+            click(part<QPushButton>(w, "btn_alarm"));
+            click(part<QPushButton>(w, "btn_voice"));
+            expect_readable(part<QPushButton>(w, "btn_alarm"));
+            expect_readable(part<QPushButton>(w, "btn_voice"));
         }
     }
 
@@ -256,9 +260,10 @@ class AppThemeTest : public QObject {
                 app.toggle_theme();
                 const themes::Palette& c = app.preferences().colors();
                 const QColor expected = color(kind == std::string("connected") ? c.connected_fg : c.expired_fg);
-                QCOMPARE(text_color(app.widgets().lbl_status), expected);
-                QVERIFY(closer_to(strongest(shot(app.widgets().lbl_status), color(c.header_bg)), expected,
-                                  color(c.header_bg)));
+                QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), expected);
+                QVERIFY(closer_to(
+                    strongest(shot(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), color(c.header_bg)),
+                    expected, color(c.header_bg)));
             }
         }
     }
@@ -303,31 +308,36 @@ class AppThemeTest : public QObject {
         app.set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
-        for (QPushButton* b : {w.btn_alarm, w.btn_voice, w.btn_notify, w.btn_topics, w.btn_filters, w.btn_theme,
-                               w.btn_clear, w.btn_window}) {
+        for (QPushButton* b : {part<QPushButton>(w, "btn_alarm"), part<QPushButton>(w, "btn_voice"),
+                               part<QPushButton>(w, "btn_notify"), part<QPushButton>(w, "btn_topics"),
+                               part<QPushButton>(w, "btn_filters"), part<QPushButton>(w, "btn_theme"),
+                               part<QPushButton>(w, "btn_clear"), part<QPushButton>(w, "btn_window")}) {
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
             QVERIFY2(b->contentsRect().width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
         }
-        QVERIFY(w.lbl_impact->width() >= w.lbl_impact->fontMetrics().horizontalAdvance(w.lbl_impact->text()));
-        QVERIFY(w.opt_lang->width() >= w.opt_lang->sizeHint().width());
-        QVERIFY(w.controls->geometry().right() < w.header->width());
+        QVERIFY(part<QLabel>(w, "lbl_impact")->width() >=
+                part<QLabel>(w, "lbl_impact")->fontMetrics().horizontalAdvance(part<QLabel>(w, "lbl_impact")->text()));
+        QVERIFY(part<QComboBox>(w, "opt_lang")->width() >= part<QComboBox>(w, "opt_lang")->sizeHint().width());
+        QVERIFY(part<QFrame>(w, "controls")->geometry().right() < part<QFrame>(w, "header")->width());
 
-        QCOMPARE(w.lbl_status->text(), status);
-        if (w.lbl_status->fontMetrics().horizontalAdvance(status) > w.lbl_status->contentsRect().width()) {
-            QCOMPARE(shown_tooltip(w.lbl_status), status);
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->text(), status);
+        if (part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(status) >
+            part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width()) {
+            QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), status);
         } else {
-            QVERIFY(w.lbl_status->toolTip().isEmpty());
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
         }
         // The longest status of all does not fit beside the toolbar.
-        if (lang == QStringLiteral("es")) QCOMPARE(shown_tooltip(w.lbl_status), status);
+        if (lang == QStringLiteral("es"))
+            QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), status);
         app.set_conn_status("ok", "connected");
-        QVERIFY(w.lbl_status->toolTip().isEmpty());
+        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
         const QString markup =
             QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
         app.set_conn_status(markup.toStdString(), "");
         settle(app.root());
-        QCOMPARE(shown_tooltip(w.lbl_status), markup);
+        QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), markup);
     }
 };
 

@@ -38,7 +38,7 @@ QColor color_at(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(a
 // The focus widget after each Tab from the impact entry, once around the chain.
 QList<QWidget*> tab_walk(App& app, int steps) {
     QList<QWidget*> seen;
-    app.widgets().impact_entry->setFocus(Qt::TabFocusReason);
+    part<QLineEdit>(app.widgets(), "impact_entry")->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < steps; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         seen << QApplication::focusWidget();
@@ -50,7 +50,7 @@ QList<QWidget*> tab_walk(App& app, int steps) {
 const char* const NO_RELAY = R"({"relay_host": "http://127.0.0.1:9"})";
 
 void confirm_impact(App& app, const QString& text) {
-    QLineEdit* entry = app.widgets().impact_entry;
+    QLineEdit* entry = part<QLineEdit>(app.widgets(), "impact_entry");
     entry->setFocus();
     entry->setText(text);
     QTest::keyClick(entry, Qt::Key_Return);
@@ -67,11 +67,11 @@ class AppWindowTest : public QObject {
     void switchesAreSavedByteExactAsTheyChange() {
         AppFixture f;
         App& app = *f.app;
-        click(app.widgets().btn_alarm);
-        click(app.widgets().btn_voice);
-        click(app.widgets().btn_theme);
-        click(app.widgets().lbl_log_text);
-        click(app.widgets().lbl_log_excel);
+        click(part<QPushButton>(app.widgets(), "btn_alarm"));
+        click(part<QPushButton>(app.widgets(), "btn_voice"));
+        click(part<QPushButton>(app.widgets(), "btn_theme"));
+        click(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text"));
+        click(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel"));
         confirm_impact(app, QStringLiteral("150"));
         app.change_language("en");
         const std::string expected =
@@ -110,9 +110,9 @@ class AppWindowTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(int, saved);
         AppFixture f(R"({"impact_min": 55})");
-        QCOMPARE(f.app->widgets().impact_entry->text(), QStringLiteral("55"));
+        QCOMPARE(part<QLineEdit>(f.app->widgets(), "impact_entry")->text(), QStringLiteral("55"));
         confirm_impact(*f.app, typed);
-        QCOMPARE(f.app->widgets().impact_entry->text(), QString::number(saved));
+        QCOMPARE(part<QLineEdit>(f.app->widgets(), "impact_entry")->text(), QString::number(saved));
         QVERIFY(f.config()["impact_min"].is_number_integer());
         QCOMPARE(f.config()["impact_min"].get<int>(), saved);
     }
@@ -120,59 +120,61 @@ class AppWindowTest : public QObject {
     void darkThemeStartsWithSunAndSwitchesBack() {
         AppFixture f(R"({"theme": "dark"})");
         App& app = *f.app;
-        QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("☀"));
-        QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#1c1c1e"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_theme")->text(), QStringLiteral("☀"));
+        QCOMPARE(bg_of(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")), QStringLiteral("#1c1c1e"));
         app.set_conn_status("x", "connected");
-        click(app.widgets().btn_theme);
-        QCOMPARE(app.widgets().btn_theme->text(), QStringLiteral("🌙"));
+        click(part<QPushButton>(app.widgets(), "btn_theme"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_theme")->text(), QStringLiteral("🌙"));
         QVERIFY(f.config()["theme"] == Json("light"));
-        QCOMPARE(bg_of(app.widgets().feed), QStringLiteral("#ffffff"));
-        QCOMPARE(fg_of(app.widgets().lbl_status), QStringLiteral("#137333"));  // still connected, light green
-        QCOMPARE(bg_of(app.widgets().statusbar->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
+        QCOMPARE(bg_of(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")), QStringLiteral("#ffffff"));
+        QCOMPARE(fg_of(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")),
+                 QStringLiteral("#137333"));  // still connected, light green
+        QCOMPARE(bg_of(part<QFrame>(app.widgets(), "statusbar")->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
     }
 
     void unknownThemeFallsBackToLight() {
         AppFixture f(R"({"theme": "solarized"})");
         QCOMPARE(f.app->preferences().theme().name, std::string("light"));
-        QCOMPARE(f.app->widgets().btn_theme->text(), QStringLiteral("🌙"));
+        QCOMPARE(part<QPushButton>(f.app->widgets(), "btn_theme")->text(), QStringLiteral("🌙"));
     }
 
     void alarmAndJournalSwitchesShowTheirState() {
         AppFixture f(R"({"sound_alarm": false, "log_text": 0})");
         App& app = *f.app;
-        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔇 Alarme"));
-        QCOMPARE(bg_of(app.widgets().btn_alarm), QStringLiteral("#eeeeee"));
-        click(app.widgets().btn_alarm);
-        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarme"));
-        QCOMPARE(bg_of(app.widgets().btn_alarm), QStringLiteral("#e8f5e9"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_alarm")->text(), QStringLiteral("🔇 Alarme"));
+        QCOMPARE(bg_of(part<QPushButton>(app.widgets(), "btn_alarm")), QStringLiteral("#eeeeee"));
+        click(part<QPushButton>(app.widgets(), "btn_alarm"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_alarm")->text(), QStringLiteral("🔊 Alarme"));
+        QCOMPARE(bg_of(part<QPushButton>(app.widgets(), "btn_alarm")), QStringLiteral("#e8f5e9"));
 
-        QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✗"));
-        QCOMPARE(fg_of(app.widgets().lbl_log_text), QStringLiteral("#b91c1c"));
-        QCOMPARE(app.widgets().lbl_log_excel->text(), QStringLiteral("xlsx ✓"));
-        QCOMPARE(fg_of(app.widgets().lbl_log_excel), QStringLiteral("#137333"));
-        click(app.widgets().lbl_log_text);
-        QCOMPARE(app.widgets().lbl_log_text->text(), QStringLiteral("Log ✓"));
+        QCOMPARE(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text")->text(), QStringLiteral("Log ✗"));
+        QCOMPARE(fg_of(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text")), QStringLiteral("#b91c1c"));
+        QCOMPARE(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel")->text(), QStringLiteral("xlsx ✓"));
+        QCOMPARE(fg_of(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel")), QStringLiteral("#137333"));
+        click(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text"));
+        QCOMPARE(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text")->text(), QStringLiteral("Log ✓"));
         QVERIFY(f.config()["log_text"] == Json(true));
     }
 
     void languageMenuListsThreeEntriesAndRelabels() {
         AppFixture f(R"({"language": "en"})");
         App& app = *f.app;
-        QComboBox* menu = app.widgets().opt_lang;
+        QComboBox* menu = part<QComboBox>(app.widgets(), "opt_lang");
         QCOMPARE(menu->count(), 3);
         QCOMPARE(menu->itemText(0), QStringLiteral("BR"));
         QCOMPARE(menu->itemText(1), QStringLiteral("EN"));
         QCOMPARE(menu->itemText(2), QStringLiteral("ES"));
         QCOMPARE(menu->currentText(), QStringLiteral("EN"));
-        QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Clear"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_clear")->text(), QStringLiteral("Clear"));
 
         app.change_language("es");
         QCOMPARE(menu->currentText(), QStringLiteral("ES"));
         QVERIFY(f.config()["language"] == Json("es"));
-        QCOMPARE(app.widgets().btn_clear->text(), QStringLiteral("Limpiar"));
-        QCOMPARE(app.widgets().search_bar->button->text(), QStringLiteral("🔍 Buscar"));
-        QCOMPARE(app.widgets().btn_alarm->text(), QStringLiteral("🔊 Alarma"));
-        QCOMPARE(app.widgets().lbl_impact->text(), QStringLiteral("Impacto ≥"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_clear")->text(), QStringLiteral("Limpiar"));
+        QCOMPARE(part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->button->text(),
+                 QStringLiteral("🔍 Buscar"));
+        QCOMPARE(part<QPushButton>(app.widgets(), "btn_alarm")->text(), QStringLiteral("🔊 Alarma"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_impact")->text(), QStringLiteral("Impacto ≥"));
         QCOMPARE(menu->count(), 3);
         QCOMPARE(menu->itemText(0), QStringLiteral("BR"));
     }
@@ -181,7 +183,7 @@ class AppWindowTest : public QObject {
         qputenv("LANG", "en_US.UTF-8");
         AppFixture f(R"({"language": "de"})");
         QCOMPARE(ostrel::i18n::get_lang(), std::string("pt"));
-        QCOMPARE(f.app->widgets().btn_topics->text(), QStringLiteral("Tópicos"));
+        QCOMPARE(part<QPushButton>(f.app->widgets(), "btn_topics")->text(), QStringLiteral("Tópicos"));
     }
 
     void emptyLanguageFollowsTheSystemAndIsNotWritten() {
@@ -194,27 +196,30 @@ class AppWindowTest : public QObject {
 
     void withoutTokenTheConnectionLabelSaysSo() {
         AppFixture f(R"({"token": "   "})");
-        QCOMPARE(f.app->widgets().lbl_status->text(), QStringLiteral("sem token — reinicie o app"));
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "lbl_status")->text(),
+                 QStringLiteral("sem token — reinicie o app"));
     }
 
     void statusBarReadsInOrderWithVersionAndCount() {
         AppFixture f;
         const auto& w = f.app->widgets();
-        QCOMPARE(w.lbl_version->text(), QStringLiteral("v") + QString::fromUtf8(ostrel::version::VERSION));
-        QCOMPARE(w.lbl_count->text(), QStringLiteral("0 notícias"));
-        QVERIFY(w.lbl_token_info->x() < w.lbl_log_excel->x());
-        QVERIFY(w.lbl_log_excel->x() < w.lbl_log_text->x());
-        QVERIFY(w.lbl_log_text->x() < w.lbl_count->x());
-        QVERIFY(w.lbl_count->x() < w.lbl_version->x());
-        QVERIFY(w.lbl_version->x() < w.lbl_clock->x());
-        QCOMPARE(w.statusbar->height(), 24);
-        const auto& strips = *w.strips;
-        QCOMPARE(strips.y(), w.header->geometry().bottom() + 1);  // right below the header
+        QCOMPARE(part<QLabel>(w, "lbl_version")->text(),
+                 QStringLiteral("v") + QString::fromUtf8(ostrel::version::VERSION));
+        QCOMPARE(part<QLabel>(w, "lbl_count")->text(), QStringLiteral("0 notícias"));
+        QVERIFY(part<QLabel>(w, "lbl_token_info")->x() < part<ostrel::ui::ClickLabel>(w, "lbl_log_excel")->x());
+        QVERIFY(part<ostrel::ui::ClickLabel>(w, "lbl_log_excel")->x() <
+                part<ostrel::ui::ClickLabel>(w, "lbl_log_text")->x());
+        QVERIFY(part<ostrel::ui::ClickLabel>(w, "lbl_log_text")->x() < part<QLabel>(w, "lbl_count")->x());
+        QVERIFY(part<QLabel>(w, "lbl_count")->x() < part<QLabel>(w, "lbl_version")->x());
+        QVERIFY(part<QLabel>(w, "lbl_version")->x() < part<QLabel>(w, "lbl_clock")->x());
+        QCOMPARE(part<QFrame>(w, "statusbar")->height(), 24);
+        const auto& strips = *part<ostrel::banners::Strips>(w, "strips");
+        QCOMPARE(strips.y(), part<QFrame>(w, "header")->geometry().bottom() + 1);  // right below the header
         for (QWidget* strip : std::initializer_list<QWidget*>{&strips.update(), &strips.notices(), &strips.holiday(),
                                                               &strips.weekend()}) {
             QVERIFY(!strip->isVisible());
         }
-        QVERIFY(!w.search_bar->help->isVisible());
+        QVERIFY(!part<ostrel::feedview::SearchBar>(w, "search_bar")->help->isVisible());
     }
 
     void tabVisitsEveryControlInVisualOrderWithAVisibleFrame() {
@@ -225,7 +230,7 @@ class AppWindowTest : public QObject {
         QList<QWidget*> expected;
         for (QWidget* w : app.widgets().tab_order()) expected << (w->focusProxy() ? w->focusProxy() : w);
         expected.removeFirst();
-        expected << app.widgets().impact_entry;  // and round again
+        expected << part<QLineEdit>(app.widgets(), "impact_entry");  // and round again
         const QList<QWidget*> seen = tab_walk(app, static_cast<int>(expected.size()));
         QCOMPARE(seen, expected);
         // Left to right along a row, then down to the next one.
@@ -238,30 +243,30 @@ class AppWindowTest : public QObject {
         }
         // A frame in the palette's link colour around the control reached, in both themes.
         for (int pass = 0; pass < 2; ++pass) {
-            app.widgets().btn_clear->setFocus(Qt::BacktabFocusReason);
-            QTest::keyClick(app.widgets().btn_clear, Qt::Key_Backtab);
-            QWidget* theme = app.widgets().btn_theme;
+            part<QPushButton>(app.widgets(), "btn_clear")->setFocus(Qt::BacktabFocusReason);
+            QTest::keyClick(part<QPushButton>(app.widgets(), "btn_clear"), Qt::Key_Backtab);
+            QWidget* theme = part<QPushButton>(app.widgets(), "btn_theme");
             QCOMPARE(QApplication::focusWidget(), theme);
-            QCOMPARE(app.widgets().focus_ring->target(), theme);
+            QCOMPARE(part<ostrel::ui::FocusRing>(app.widgets(), "focus_ring")->target(), theme);
             const QColor link(QString::fromStdString(app.preferences().colors().link_fg));
             QCOMPARE(color_at(theme, QPoint(0, theme->height() / 2)), link);
             QCOMPARE(color_at(theme, QPoint(theme->width() / 2, theme->height() - 1)), link);
             app.toggle_theme();
         }
-        click(app.widgets().btn_topics);  // a click takes no focus and shows no frame
-        QCOMPARE(QApplication::focusWidget(), app.widgets().btn_theme);
-        app.widgets().search_bar->entry->setFocus(Qt::MouseFocusReason);
-        QVERIFY(app.widgets().focus_ring->target() == nullptr);
+        click(part<QPushButton>(app.widgets(), "btn_topics"));  // a click takes no focus and shows no frame
+        QCOMPARE(QApplication::focusWidget(), part<QPushButton>(app.widgets(), "btn_theme"));
+        part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry->setFocus(Qt::MouseFocusReason);
+        QVERIFY(part<ostrel::ui::FocusRing>(app.widgets(), "focus_ring")->target() == nullptr);
     }
 
     void theJournalSwitchesAnswerTheKeyboard() {
         AppFixture f;
         App& app = *f.app;
         QApplication::setActiveWindow(app.root());
-        app.widgets().lbl_log_excel->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(app.widgets().lbl_log_excel, Qt::Key_Space);
+        part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel"), Qt::Key_Space);
         QVERIFY(f.config()["log_excel"] == Json(false));
-        QTest::keyClick(app.widgets().lbl_log_excel, Qt::Key_Return);
+        QTest::keyClick(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel"), Qt::Key_Return);
         QVERIFY(f.config()["log_excel"] == Json(true));
     }
 
@@ -272,7 +277,9 @@ class AppWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(f.app->root()));
         QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(f.app->root(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
+        QCOMPARE(
+            part<ostrel::feedview::TaggedTextView>(f.app->widgets(), "feed")->document()->defaultFont().pointSizeF(),
+            12.0);
         f.app->root()->setGeometry(40, 30, 720, 500);
         QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
         f.app->root()->close();
@@ -281,7 +288,9 @@ class AppWindowTest : public QObject {
 
         f.app = std::make_unique<App>(f.dir.file("config.json"), AppFixture::fast_timing());
         QCOMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
-        QCOMPARE(f.app->widgets().feed->document()->defaultFont().pointSizeF(), 12.0);
+        QCOMPARE(
+            part<ostrel::feedview::TaggedTextView>(f.app->widgets(), "feed")->document()->defaultFont().pointSizeF(),
+            12.0);
         f.app->root()->show();
         QTRY_COMPARE(f.app->root()->geometry(), QRect(40, 30, 720, 500));
     }
@@ -291,12 +300,12 @@ class AppWindowTest : public QObject {
         App& app = *f.app;
         QApplication::setActiveWindow(app.root());
         QVERIFY(QTest::qWaitForWindowActive(app.root()));
-        QLineEdit* entry = app.widgets().search_bar->entry;
-        app.widgets().btn_alarm->setFocus();
+        QLineEdit* entry = part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry;
+        part<QPushButton>(app.widgets(), "btn_alarm")->setFocus();
         QTest::keyClick(app.root(), Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), entry);
         QTest::keyClick(entry, Qt::Key_Escape);
-        QVERIFY(app.widgets().feed->hasFocus());
+        QVERIFY(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->hasFocus());
 
         QTest::keyClick(app.root(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(entry, QStringLiteral("petrobras"));
@@ -315,8 +324,10 @@ class AppWindowTest : public QObject {
         QStringList seen;
         for (const char* lang : {"pt", "en", "es"}) {
             app.change_language(lang);
-            for (QWidget* w : std::initializer_list<QWidget*>{app.widgets().btn_theme, app.widgets().lbl_log_text,
-                                                              app.widgets().lbl_log_excel}) {
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{part<QPushButton>(app.widgets(), "btn_theme"),
+                                                 part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_text"),
+                                                 part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel")}) {
                 QVERIFY(!w->toolTip().isEmpty());
                 seen << w->toolTip();
             }
@@ -328,7 +339,7 @@ class AppWindowTest : public QObject {
     void theVoiceSwitchShowsItsOnStateInTheLightTheme() {
         AppFixture f(R"({"theme": "light", "sound_voice": false})");
         App& app = *f.app;
-        QPushButton* voice = app.widgets().btn_voice;
+        QPushButton* voice = part<QPushButton>(app.widgets(), "btn_voice");
         const QColor mark(QString::fromStdString(app.preferences().colors().pos_fg));
         const auto bottom = [&] { return color_at(voice, QPoint(voice->width() / 2, voice->height() - 1)); };
         const QSize size = voice->size();
@@ -346,9 +357,9 @@ class AppWindowTest : public QObject {
         AppTiming fast = AppFixture::fast_timing();
         fast.clock_first_ms = 10;
         AppFixture f({}, fast);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.app->widgets().lbl_clock->text().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!part<QLabel>(f.app->widgets(), "lbl_clock")->text().isEmpty(), 10000);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
-                    .match(f.app->widgets().lbl_clock->text())
+                    .match(part<QLabel>(f.app->widgets(), "lbl_clock")->text())
                     .hasMatch());
     }
 

@@ -1,10 +1,22 @@
 #pragma once
-// Mouse clicks on real widgets, as a user makes them, and a neutral language to start from.
+// Mouse clicks on real widgets, as a user makes them, the named parts of a window, and a
+// neutral language to start from.
+#include <QObject>
+#include <QtGlobal>
 
 class QCheckBox;
 class QWidget;
 
 namespace ostrel::testing {
+
+// The part of `window` named `name` (the main window names each part after itself); a
+// missing one ends the test run with its name.
+template <class Part>
+Part* part(const QObject& window, const char* name) {
+    Part* found = window.findChild<Part*>(QLatin1String(name));
+    if (found == nullptr) qFatal("the window has no part named %s", name);
+    return found;
+}
 
 // Clicks a widget's centre with the left button.
 void click(QWidget* widget);

@@ -77,7 +77,9 @@ std::vector<int16_t> output_since(std::size_t from) {
     return out.left(from, out.frames());
 }
 
-QString tag_label(App& app, const char* tag) { return tag_text(*app.widgets().feed, q(tag)); }
+QString tag_label(App& app, const char* tag) {
+    return tag_text(*part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed"), q(tag));
+}
 
 // A qualifying negative market item: the siren's rule applies.
 Json alarming(const std::string& hash) {
@@ -122,7 +124,7 @@ class AudioAppTest : public QObject {
         // Jobs run in order: a spoken headline would have been synthesised first.
         QVERIFY(!rendered("Manchete calada"));
 
-        click(s.app().widgets().btn_voice);
+        click(part<QPushButton>(s.app().widgets(), "btn_voice"));
         QVERIFY(s.app().preferences().switches().voice);
         s.publish(news("v2", "Manchete falada"));
         QTRY_VERIFY_WITH_TIMEOUT(rendered("Manchete falada"), 20000);
@@ -144,18 +146,18 @@ class AudioAppTest : public QObject {
         deliver(app, {alarming("boot1")}, std::string(ostrel::feed::events::NEWS_BOOT.name));
         app.change_language("pt");  // redraws the feed from the remembered items
         QCOMPARE(app.feed().state().news_count, 1);
-        click(app.widgets().btn_alarm);
+        click(part<QPushButton>(app.widgets(), "btn_alarm"));
         QVERIFY(!app.preferences().switches().alarm);
         deliver(app, {alarming("live1")});
         QCOMPARE(app.feed().state().news_count, 2);
         QCOMPARE(first_sound(output_since(start)), std::nullopt);
 
         // The switched-off alarm left the cooldown alone: the next item sounds at once.
-        click(app.widgets().btn_alarm);
+        click(part<QPushButton>(app.widgets(), "btn_alarm"));
         const std::size_t before = DiskOutput::get().frames();
         deliver(app, {alarming("live2")});
         QVERIFY(first_sound(output_since(before)).has_value());
-        QVERIFY(app.widgets().lbl_status->text() != AUDIO_FAIL);
+        QVERIFY(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text() != AUDIO_FAIL);
     }
 
     void anAudioFailureShowsItsStatusAndKeepsTheItem() {
@@ -164,7 +166,7 @@ class AudioAppTest : public QObject {
         test_clock().failing = true;
         deliver(*f.app, {alarming("fail1")});
         test_clock().failing = false;
-        QCOMPARE(f.app->widgets().lbl_status->text(), AUDIO_FAIL);
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "lbl_status")->text(), AUDIO_FAIL);
         QCOMPARE(f.app->feed().state().news_count, 1);
     }
 

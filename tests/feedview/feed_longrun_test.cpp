@@ -38,7 +38,7 @@ class FeedLongRunTest : public QObject {
         ostrel::i18n::set_language("pt");
         AppFixture f;
         App& app = *f.app;
-        const auto& view = *app.widgets().feed;
+        const auto& view = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
         const auto insert = [&app](int from, int to) {
             for (int i = from; i < to; ++i) {
                 app.feed().insert_news(live_item(i), false);

@@ -20,7 +20,9 @@ struct SimApp {
     RelaySim sim;
     std::unique_ptr<AppFixture> fixture;
     App& app() { return *fixture->app; }
-    feedview::TaggedTextView& feed() { return *fixture->app->widgets().feed; }
+    feedview::TaggedTextView& feed() {
+        return *part<ostrel::feedview::TaggedTextView>(fixture->app->widgets(), "feed");
+    }
     // Publishes an item on the simulator (kept for fetches and searches) and waits
     // until the App has drawn it.
     void publish(const Json& item);

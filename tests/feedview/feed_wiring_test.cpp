@@ -18,7 +18,7 @@ using namespace ostrel::testing;
 
 namespace {
 
-TaggedTextView& feed_of(App& app) { return *app.widgets().feed; }
+TaggedTextView& feed_of(App& app) { return *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed"); }
 
 }  // namespace
 
@@ -45,13 +45,13 @@ class FeedWiringTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         deliver(app, {news("c1", "Um"), news("c2", "Dois")});
-        click(app.widgets().btn_clear);
+        click(part<QPushButton>(app.widgets(), "btn_clear"));
         QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_count")->text(), q("0 notícias"));
         QVERIFY(app.feed().actions().entries().empty());
         app.change_language("en");  // a language switch rebuilds
         QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 news"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_count")->text(), q("0 news"));
         deliver(app, {news("c1", "Um de novo"), news("c3", "Três")});  // c1 stays seen
         QCOMPARE(app.feed().state().news_count, 1);
         QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0View article"));
@@ -64,7 +64,7 @@ class FeedWiringTest : public QObject {
         deliver(app, {item});
         app.change_language("en");
         QVERIFY(feed_of(app).text().startsWith(q("\nPOSITIVE  [50]  \nStocks rise\n")));
-        QCOMPARE(app.widgets().lbl_count->text(), q("1 news"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_count")->text(), q("1 news"));
         QCOMPARE(app.feed().actions().entries().at(0).manchete, std::string("Stocks rise"));
     }
 
@@ -86,7 +86,7 @@ class FeedWiringTest : public QObject {
         QCOMPARE(app.feed().state().feed_items.size(), size_t{3});
         select(Json::array());
         QCOMPARE(feed_of(app).text(), QString());
-        QCOMPARE(app.widgets().lbl_count->text(), q("0 notícias"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_count")->text(), q("0 notícias"));
         select(Json::array({"economia", "esportes"}));
         QCOMPARE(app.feed().state().news_count, 3);
         const QString text = feed_of(app).text();
@@ -121,7 +121,7 @@ class FeedWiringTest : public QObject {
         AppFixture f;
         App& app = *f.app;
         deliver(app, {news("d1", "Tema", {{"sentimento", "negativo"}, {"ativos", "PETR4"}})});
-        click(app.widgets().btn_theme);
+        click(part<QPushButton>(app.widgets(), "btn_theme"));
         const auto& view = feed_of(app);
         QCOMPARE(view.tag_style(q("neg_meta"))->background->name(), q("#2d1b1e"));
         QCOMPARE(view.tag_style(q("ativo_0_0"))->foreground->name(), q("#64b5f6"));

@@ -31,7 +31,7 @@ std::vector<Json> items(int from, int count, const std::string& prefix = "h") {
     return out;
 }
 
-ReaderPlace& reader_of(App& app) { return *app.widgets().reader; }
+ReaderPlace& reader_of(App& app) { return *part<ostrel::feedview::ReaderPlace>(app.widgets(), "reader"); }
 
 // Viewport position of the character at pos.
 QPoint place_of(TaggedTextView& view, int pos) { return view.character_rect(pos).topLeft(); }
@@ -87,7 +87,7 @@ class ReaderPlaceTest : public QObject {
     void atTheEndWithNothingOpenNewItemsAndQuotesAreFollowed() {
         AppFixture f;
         App& app = *f.app;
-        TaggedTextView& feed = *app.widgets().feed;
+        TaggedTextView& feed = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
         deliver(app, items(0, 40));
         QVERIFY(feed.scroll_bar()->maximum() > 0);
         QVERIFY(feed.at_end());
@@ -107,7 +107,7 @@ class ReaderPlaceTest : public QObject {
         QFETCH(bool, by_wheel);
         AppFixture f;
         App& app = *f.app;
-        TaggedTextView& feed = *app.widgets().feed;
+        TaggedTextView& feed = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
         deliver(app, items(0, 40));
         QWidget* surface = feed.focusProxy();
         if (by_wheel) {
@@ -140,7 +140,7 @@ class ReaderPlaceTest : public QObject {
         BrowserStandIn browser;
         AppFixture f;
         App& app = *f.app;
-        TaggedTextView& feed = *app.widgets().feed;
+        TaggedTextView& feed = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
         std::vector<Json> linked;
         for (int i = 0; i < 40; ++i) {
             linked.push_back(news("l" + std::to_string(i), "Item " + std::to_string(i),

@@ -32,6 +32,7 @@ using ostrel::Json;
 using ostrel::feed::make_event;
 using ostrel::notify::DesktopNotifier;
 using ostrel::testing::AppFixture;
+using ostrel::testing::part;
 
 namespace {
 
@@ -185,7 +186,7 @@ class NotifyAppTest : public QObject {
         QFETCH(int, unread);
         AppFixture f(NO_RELAY);
         App& app = *f.app;
-        QPushButton* toggle = app.widgets().btn_notify;
+        QPushButton* toggle = part<QPushButton>(app.widgets(), "btn_notify");
         if (switch_off) {
             ostrel::testing::click(toggle);
             QCOMPARE(f.config().value("notifications", true), false);
@@ -233,7 +234,7 @@ class NotifyAppTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
         const uint ours = calls().at(0).toObject()[QStringLiteral("id")].toInt();
-        auto& feed = *app.widgets().feed;
+        auto& feed = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
         feed.scroll_to_end();
         const auto& entries = app.feed().actions().entries();
         const auto range_of = [&](const std::string& hash) {
@@ -250,10 +251,11 @@ class NotifyAppTest : public QObject {
         QCOMPARE(activated.count(), 1);
         QVERIFY(feed.is_shown(range_of("h1").start));
         const QString load_fail = QString::fromStdString(ostrel::i18n::t("status.article_load_fail"));
-        QTRY_COMPARE_WITH_TIMEOUT(app.widgets().lbl_status->text(), load_fail, LIMIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), load_fail,
+                                  LIMIT_MS);
 
         // A burst of two: the window at its first item, no article opened.
-        app.widgets().lbl_status->show_text(QString());
+        part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->show_text(QString());
         leave(app);
         put(app, "news", news("h2"));
         for (int i = 0; i < 60; ++i) put(app, "news", news("more" + std::to_string(i), "neutro", 0));
@@ -267,7 +269,7 @@ class NotifyAppTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
         QCOMPARE(activated.count(), 2);
         QVERIFY(feed.is_shown(range_of("h2").start));
-        QCOMPARE(app.widgets().lbl_status->text(), QString());
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), QString());
         for (const auto& [n, e] : entries) QVERIFY(!e.expanded && !e.view_loading);
     }
 
@@ -309,7 +311,7 @@ class NotifyAppTest : public QObject {
         alarm->trigger();
         QCOMPARE(app.preferences().switches().alarm, false);
         QCOMPARE(f.config().value("sound_alarm", true), false);
-        ostrel::testing::click(app.widgets().btn_voice);
+        ostrel::testing::click(part<QPushButton>(app.widgets(), "btn_voice"));
         QVERIFY(voice->isChecked());
 
         show_hide->trigger();

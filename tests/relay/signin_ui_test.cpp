@@ -30,7 +30,7 @@ std::string config_for(const RelaySim& sim, Json extra) {
     return conf.dump();
 }
 
-QString status_text(const App& app) { return app.widgets().lbl_status->text(); }
+QString status_text(const App& app) { return part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(); }
 
 QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(key)); }
 
@@ -77,7 +77,8 @@ class SignInUiTest : public QObject {
         QCOMPARE(conf["token"].get<std::string>(), std::string(RelaySim::MAGIC));
         QVERIFY(!conf.value("jwt", "").empty());
         QCOMPARE(app.session().credentials().jwt, conf["jwt"].get<std::string>());
-        QTRY_VERIFY_WITH_TIMEOUT(app.widgets().lbl_token_info->text().startsWith(QStringLiteral("👤 ")), LIMIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(part<QLabel>(app.widgets(), "lbl_token_info")->text().startsWith(QStringLiteral("👤 ")),
+                                 LIMIT_MS);
         const auto claims = sim.requests("/api/claim");
         QCOMPARE(claims.size(), size_t{1});
         QCOMPARE(claims[0]["headers"]["Authorization"].get<std::string>(), "Bearer " + conf["jwt"].get<std::string>());
@@ -103,7 +104,8 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.device_conflict"), LIMIT_MS);
         QCOMPARE(f.dialogs.titles(), QStringList{tr_key("dlg.device_title")});
-        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#666666"));
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->property("ostrel_fg").toString(),
+                 QStringLiteral("#666666"));
         QVERIFY(sim.requests("/api/stream").empty());
         QVERIFY(sim.requests("/api/news").empty());
     }
@@ -169,8 +171,9 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 1, LIMIT_MS);
         QCOMPARE(status_text(app), tr_key("status.token_expired"));
-        QCOMPARE(app.widgets().lbl_status->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
-        QCOMPARE(app.widgets().lbl_token_info->text(), tr_key("stat.token_expired"));
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->property("ostrel_fg").toString(),
+                 QStringLiteral("#c62828"));
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_token_info")->text(), tr_key("stat.token_expired"));
         QVERIFY(sim.requests("/api/stream").empty());
         QCOMPARE(f.config()["token"].get<std::string>(), std::string("revoked-token"));
     }

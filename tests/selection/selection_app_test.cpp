@@ -19,7 +19,7 @@ using namespace ostrel::testing;
 
 namespace {
 
-QString feed_text(App& app) { return snapshot(*app.widgets().feed).text; }
+QString feed_text(App& app) { return snapshot(*part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")).text; }
 
 Json tagged(const std::string& hash, const std::string& headline, const char* tag) {
     return news(hash, headline, {{"tags", Json::array({tag})}});
@@ -67,10 +67,10 @@ class SelectionAppTest : public QObject {
         deliver(app, {tagged("e1", "Juros sobem", "economia"), tagged("p1", "Voto no senado", "politica")});
         QVERIFY(feed_text(app).contains(q("Voto no senado")));
 
-        click(app.widgets().btn_topics);
+        click(part<QPushButton>(app.widgets(), "btn_topics"));
         QPointer<selection::TopicsWindow> win = app.selection_controller().windows().topics;
         QVERIFY(win);
-        click(app.widgets().btn_topics);
+        click(part<QPushButton>(app.widgets(), "btn_topics"));
         QVERIFY(app.selection_controller().windows().topics == win);
 
         click_box(topic_box(*win, "politica"));
@@ -92,10 +92,10 @@ class SelectionAppTest : public QObject {
         App& app = *f.app;
         deliver(app, {tagged("e1", "Petroleo sobe", "economia"), tagged("e2", "Dolar cai", "economia")});
 
-        click(app.widgets().btn_filters);
+        click(part<QPushButton>(app.widgets(), "btn_filters"));
         QPointer<selection::FiltersWindow> win = app.selection_controller().windows().filters;
         QVERIFY(win);
-        click(app.widgets().btn_filters);
+        click(part<QPushButton>(app.widgets(), "btn_filters"));
         QVERIFY(app.selection_controller().windows().filters == win);
 
         QTest::keyClicks(win->widgets().add_sentence, q("petroleo"));
@@ -116,7 +116,7 @@ class SelectionAppTest : public QObject {
         QWidget& holiday = app.strips().holiday();
         QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
 
-        click(app.widgets().btn_topics);
+        click(part<QPushButton>(app.widgets(), "btn_topics"));
         QPointer<selection::TopicsWindow> win = app.selection_controller().windows().topics;
         click_box(topic_box(*win, "economia"));
         QVERIFY(!app.selection_controller().has_financial_active());
@@ -128,8 +128,8 @@ class SelectionAppTest : public QObject {
     void open_windows_follow_a_language_switch() {
         AppFixture f(offline_config());
         App& app = *f.app;
-        click(app.widgets().btn_topics);
-        click(app.widgets().btn_filters);
+        click(part<QPushButton>(app.widgets(), "btn_topics"));
+        click(part<QPushButton>(app.widgets(), "btn_filters"));
         const auto& windows = app.selection_controller().windows();
         QVERIFY(windows.topics && windows.filters);
         QCOMPARE(windows.topics->windowTitle(), q("Tópicos do feed"));
