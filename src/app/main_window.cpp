@@ -139,19 +139,27 @@ void MainWindow::wire_keyboard() {
 // Every control's accessible name (and description where the name is not enough) in the
 // active language; the switches' names carry their state (paint_switches).
 void MainWindow::name_controls() {
-    impact_entry->setAccessibleName(qs(i18n::t("a11y.impact")));
-    impact_entry->setAccessibleDescription(qs(i18n::t("a11y.impact_desc")));
+    impact_entry->setAccessibleName(qs(i18n::t("access.impact")));
+    impact_entry->setAccessibleDescription(qs(i18n::t("access.impact_desc")));
     for (QPushButton* b : {btn_topics, btn_filters, btn_clear}) b->setAccessibleName(b->text());
+    // On Linux a screen reader names a drop-down by its value: what it holds is said by
+    // the description, and each entry by its language's own name.
     opt_lang->setAccessibleName(qs(i18n::t("lang.label")));
+    opt_lang->setAccessibleDescription(opt_lang->accessibleName());
+    for (int i = 0; i < opt_lang->count(); ++i) {
+        const std::string code = ui::ss(opt_lang->itemData(i).toString());
+        const char* own = code == "pt" ? "Português" : code == "en" ? "English" : code == "es" ? "Español" : "";
+        opt_lang->setItemData(i, QString::fromUtf8(own), Qt::AccessibleTextRole);
+    }
     btn_help->setAccessibleName(qs(i18n::t("keys.title")));
     btn_help->setAccessibleDescription(btn_help->toolTip());
-    feed->setAccessibleName(qs(i18n::t("a11y.feed")));
-    feed->setAccessibleDescription(qs(i18n::t("a11y.feed_desc")));
+    feed->setAccessibleName(qs(i18n::t("access.feed")));
+    feed->setAccessibleDescription(qs(i18n::t("access.feed_desc")));
     if (QWidget* text = feed->focusProxy()) {
         text->setAccessibleName(feed->accessibleName());
         text->setAccessibleDescription(feed->accessibleDescription());
     }
-    search_bar->entry->setAccessibleName(qs(i18n::t("a11y.search_entry")));
+    search_bar->entry->setAccessibleName(qs(i18n::t("access.search_entry")));
     search_bar->button->setAccessibleName(qs(i18n::t("bar.search")));
     lbl_log_text->setAccessibleDescription(lbl_log_text->toolTip());
     lbl_log_excel->setAccessibleDescription(lbl_log_excel->toolTip());
@@ -362,13 +370,13 @@ void MainWindow::paint_switches() {
                                   .arg(on ? qs(c.pos_fg) : QStringLiteral("transparent")));
     }
     const auto name = [](QWidget* w, const char* what, bool on) {
-        w->setAccessibleName(qs(i18n::t(what) + ": " + i18n::t(on ? "a11y.on" : "a11y.off")));
+        w->setAccessibleName(qs(i18n::t(what) + ": " + i18n::t(on ? "access.on" : "access.off")));
     };
-    name(btn_alarm, "a11y.alarm", switches_.alarm);
-    name(btn_voice, "a11y.voice", switches_.voice);
+    name(btn_alarm, "access.alarm", switches_.alarm);
+    name(btn_voice, "access.voice", switches_.voice);
     name(btn_notify, "bar.notify_tip", switches_.notifications);
-    name(lbl_log_text, "a11y.log", switches_.log_text);
-    name(lbl_log_excel, "a11y.xlsx", switches_.log_excel);
+    name(lbl_log_text, "access.log", switches_.log_text);
+    name(lbl_log_excel, "access.xlsx", switches_.log_excel);
     act_close_to_tray->setChecked(switches_.close_to_tray);
     act_start_minimised->setChecked(switches_.start_minimised);
     paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");

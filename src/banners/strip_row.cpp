@@ -40,7 +40,7 @@ StripRow::StripRow(QWidget* parent, std::function<void()> on_dismiss) : QFrame(p
 
     dismiss_ = ui::flat_button(this, QStringLiteral("✕"), DISMISS_PAD_X, ui::app_font(10), std::move(on_dismiss));
     layout_->addWidget(dismiss_);
-    dismiss_->setAccessibleName(ui::qs(i18n::t("a11y.dismiss")));
+    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
 }
 
 void StripRow::set_colors(const StripColors& colors) {
@@ -53,7 +53,7 @@ void StripRow::set_colors(const StripColors& colors) {
 // The ✕ is named with the strip's text, in the language of that text.
 void StripRow::set_text(const std::string& text) {
     label_->setText(ui::qs(text));
-    dismiss_->setAccessibleName(ui::qs(i18n::t("a11y.dismiss")));
+    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
     dismiss_->setAccessibleDescription(label_->text());
 }
 

@@ -141,9 +141,10 @@ bool FeedKeys::key_pressed(const QKeyEvent& key) {
                 target = n;
                 if (key.key() == Qt::Key_Home) break;
             }
-            if (!target) return false;
-            go_to(*target);
-            return true;
+            // The view's own Home and End scroll to the top and the end (the reader's way
+            // back to following the feed): the first or last item is there.
+            if (target) go_to(*target, false);
+            return false;
         }
         case Qt::Key_Tab:
         case Qt::Key_Backtab: {
@@ -169,12 +170,12 @@ bool FeedKeys::key_pressed(const QKeyEvent& key) {
     }
 }
 
-void FeedKeys::go_to(int n) {
+void FeedKeys::go_to(int n, bool scroll) {
     n_ = n;
     hash_ = actions_.entries().at(n).hash;
     link_.clear();
     by_keyboard_ = true;
-    if (const auto range = item_range(n)) {
+    if (const auto range = scroll ? item_range(n) : std::nullopt) {
         // The whole item when it fits, else its first lines.
         view_.scroll_to(std::max(range->start, range->end - 1));
         view_.scroll_to(range->start);

@@ -47,8 +47,8 @@ class FeedKeys : public QObject {
   private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool key_pressed(const QKeyEvent& key);
-    // Makes item `n` current (no link chosen) and scrolls it into view.
-    void go_to(int n);
+    // Makes item `n` current (no link chosen) and, with `scroll`, scrolls it into view.
+    void go_to(int n, bool scroll = true);
     void step(int direction);
     // Chooses the next or previous link; false past either end (the link is unchosen).
     bool step_link(int direction);

@@ -59,7 +59,7 @@ void SearchWindow::closeEvent(QCloseEvent* event) {
 }
 
 void SearchWindow::name_results() {
-    results_->setAccessibleName(ui::qs(i18n::t("a11y.results")));
+    results_->setAccessibleName(ui::qs(i18n::t("access.results")));
     if (QWidget* text = results_->focusProxy()) text->setAccessibleName(results_->accessibleName());
 }
 

@@ -20,27 +20,32 @@ from Xlib import display  # noqa: E402
 
 MAX_NODES = 5000
 
-# Role and name of each control of the main window, as the client names them in Portuguese.
+# Role, name and (where the name is not enough) description of each control of the main
+# window, as the client names them in Portuguese. A drop-down is named by its value on
+# Linux, so its description says what it is.
 EXPECTED = [
-    ("text", "Impacto mínimo"),
-    ("push button", "Alarme sonoro: ligado"),
-    ("push button", "Manchetes em voz alta: ligado"),
-    ("push button", "Notificações na área de trabalho: ligado"),
-    ("push button", "Tópicos"),
-    ("push button", "Filtros"),
-    ("combo box", "Idioma"),
-    ("push button", "Alternar tema claro/escuro"),
-    ("push button", "Limpar"),
-    ("push button", "Janela: bandeja e início"),
-    ("push button", "Atalhos de teclado"),
-    ("text", "Texto da busca"),
-    ("push button", "Buscar"),
-    ("text", "Notícias"),
-    ("label", "Registro em News.xlsx: ligado"),
-    ("label", "Registro em News.log: ligado"),
+    ("text", "Impacto mínimo", "Notícias com impacto abaixo deste valor não aparecem; Enter confirma"),
+    ("push button", "Alarme sonoro: ligado", None),
+    ("push button", "Manchetes em voz alta: ligado", None),
+    ("push button", "Notificações na área de trabalho: ligado", None),
+    ("push button", "Tópicos", None),
+    ("push button", "Filtros", None),
+    ("combo box", "BR", "Idioma"),
+    ("push button", "Alternar tema claro/escuro", None),
+    ("push button", "Limpar", None),
+    ("push button", "Janela: bandeja e início", None),
+    ("push button", "Atalhos de teclado", "Atalhos de teclado (F1)"),
+    ("text", "Texto da busca", None),
+    ("push button", "Buscar", None),
+    ("text", "Notícias", "J e K percorrem as notícias; Tab passa pelos links da notícia atual; Enter aciona"),
+    ("label", "Registro em News.xlsx: ligado", None),
+    ("label", "Registro em News.log: ligado", None),
+    ("list item", "Português", None),
+    ("list item", "English", None),
+    ("list item", "Español", None),
 ]
 # Roles a control the keyboard reaches may have.
-CONTROL_ROLES = {"text", "entry", "push button", "combo box", "label", "check box", "menu item"}
+CONTROL_ROLES = {"text", "entry", "push button", "combo box", "label", "check box", "menu item", "list item"}
 
 
 def nodes(root):
@@ -69,7 +74,7 @@ def client_app(pid):
 
 def main_frame(app):
     for child in app:
-        if child is not None and child.getRoleName() in ("frame", "window") and child.name == "Ostrel":
+        if child is not None and child.getRoleName() in ("frame", "window", "filler") and child.name == "Ostrel":
             return child
     return None
 
@@ -120,16 +125,17 @@ def main():
         assert text.strip(), "empty feed text"
 
         seen = controls(frame)
-        pairs = [(role, name) for role, name, _, _ in seen]
-        for role, name in EXPECTED:
+        found = [(role, name, description) for role, name, description, _ in seen]
+        for role, name, description in EXPECTED:
             want = {"text", "entry"} if role == "text" else {role}
-            assert any(r in want and n == name for r, n in pairs), "no %s named %r in %r" % (role, name, pairs)
-        for role, name, _, _ in seen:
+            assert any(r in want and n == name and (description is None or d == description)
+                       for r, n, d in found), "no %s named %r (%r) in %r" % (role, name, description, found)
+        for role, name, _ in found:
             assert name.strip(), "a %s without a name" % role
             assert role in CONTROL_ROLES, "unexpected role %r of %r" % (role, name)
-        described = {n: d for _, n, d, _ in seen}
-        assert described["Impacto mínimo"], "the impact entry has no description"
-        assert described["Notícias"], "the feed has no description"
+        # Each strip's ✕ is named, and described by the strip's text.
+        dismissals = [d for r, n, d in found if r == "push button" and n == "Dispensar aviso"]
+        assert dismissals and all(d.strip() for d in dismissals), found
 
         close_window(dpy, win)
         status = proc.wait(timeout=DEADLINE)
