@@ -1,9 +1,13 @@
 // The strips below the header on a real App: notices and the version announcement
 // arriving through the event queue, the clock driving the countdowns, and dismissals
 // that hold across a restart.
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "app_fixture.h"
 #include "support/relay_sim.h"
@@ -14,10 +18,6 @@
 #include "feedview/open_external.h"
 #include "feedview/search_bar.h"
 #include "util/iso_time.h"
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QUrl>
 
 using ostrel::App;
 using ostrel::Json;
