@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  dbus-daemon python3-dbus python3-gi
+  dbus-daemon python3-dbus python3-gi at-spi2-core python3-pyatspi
   xvfb xauth x11-utils xdotool python3-xlib imagemagick sox
   dunst  # the notification picture of scripts/screenshots.sh
   dpkg-dev file desktop-file-utils appstream

@@ -2,7 +2,9 @@
 // operations of App.
 #include "app/main_window.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,10 +14,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/ticking_label.h"
 #include "app/focus_ring.h"
+#include "app/shortcuts_dialog.h"
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "banners/version.h"
@@ -105,23 +109,59 @@ void MainWindow::name_parts() {
         {lbl_log_text, "lbl_log_text"},
         {lbl_log_excel, "lbl_log_excel"},
         {focus_ring, "focus_ring"},
+        {btn_help, "btn_help"},
     };
     for (const auto& [part, name] : parts) part->setObjectName(QLatin1String(name));
 }
 
 QList<QWidget*> MainWindow::tab_order() const {
-    return {impact_entry,      btn_alarm,          btn_voice, btn_notify,    btn_topics,
-            btn_filters,       opt_lang,           btn_theme, btn_clear,     btn_window,
-            search_bar->entry, search_bar->button, feed,      lbl_log_excel, lbl_log_text};
+    return {impact_entry,       btn_alarm, btn_voice,     btn_notify,  btn_topics, btn_filters,
+            opt_lang,           btn_theme, btn_clear,     btn_window,  btn_help,   search_bar->entry,
+            search_bar->button, feed,      lbl_log_excel, lbl_log_text};
 }
 
-// Tab goes through the header, the search bar, the feed and the status bar as they are
-// laid out; Ctrl+F goes to the search entry. Clicks on the buttons leave the focus where
-// it was.
+// The tab order with the strips' buttons on show after the header's, top to bottom and
+// left to right, as they are laid out.
+QList<QWidget*> MainWindow::focus_chain() const {
+    QList<QWidget*> strip_buttons;
+    for (QAbstractButton* b : strips->findChildren<QAbstractButton*>()) {
+        if (b->isVisibleTo(this) && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) strip_buttons << b;
+    }
+    std::sort(strip_buttons.begin(), strip_buttons.end(), [this](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(strips, QPoint()), pb = b->mapTo(strips, QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    QList<QWidget*> chain;
+    for (QWidget* w : tab_order()) {
+        chain << (w->focusProxy() ? w->focusProxy() : w);
+        if (w == btn_help) chain << strip_buttons;
+    }
+    return chain;
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    const QList<QWidget*> chain = focus_chain();
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0) return QWidget::focusNextPrevChild(next);
+    for (qsizetype step = 1; step <= chain.size(); ++step) {
+        const qsizetype i = (at + (next ? step : -step) + chain.size() * 2) % chain.size();
+        QWidget* w = chain[i];
+        if (w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tab goes through the header, the strips, the search bar, the feed and the status bar as
+// they are laid out; Ctrl+F goes to the search entry, F1 opens the list of shortcuts. A
+// click on a control takes the focus, so a key typed next never lands in a field left
+// behind.
 void MainWindow::wire_keyboard() {
     const QList<QWidget*> order = tab_order();
     for (QWidget* w : order) {
-        if (w != impact_entry && w != search_bar->entry && w != feed) w->setFocusPolicy(Qt::TabFocus);
+        if (w != impact_entry && w != search_bar->entry && w != feed) w->setFocusPolicy(Qt::StrongFocus);
     }
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     focus_ring = new ui::FocusRing(this);
@@ -130,6 +170,38 @@ void MainWindow::wire_keyboard() {
         search_bar->entry->setFocus(Qt::ShortcutFocusReason);
         search_bar->entry->selectAll();
     });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { ui::show_shortcuts(this); });
+    ui::on_click(btn_help, [this] { ui::show_shortcuts(this); });
+}
+
+// Every control's accessible name (and description where the name is not enough) in the
+// active language; the switches' names carry their state (paint_switches).
+void MainWindow::name_controls() {
+    impact_entry->setAccessibleName(qs(i18n::t("access.impact")));
+    impact_entry->setAccessibleDescription(qs(i18n::t("access.impact_desc")));
+    for (QPushButton* b : {btn_topics, btn_filters, btn_clear}) b->setAccessibleName(b->text());
+    // On Linux a screen reader names a drop-down by its value: what it holds is said by
+    // the description, and each entry by its language's own name.
+    opt_lang->setAccessibleName(qs(i18n::t("lang.label")));
+    opt_lang->setAccessibleDescription(opt_lang->accessibleName());
+    for (int i = 0; i < opt_lang->count(); ++i) {
+        const std::string code = ui::ss(opt_lang->itemData(i).toString());
+        const char* own = code == "pt" ? "Português" : code == "en" ? "English" : code == "es" ? "Español" : "";
+        opt_lang->setItemData(i, QString::fromUtf8(own), Qt::AccessibleTextRole);
+    }
+    btn_help->setAccessibleName(qs(i18n::t("keys.title")));
+    btn_help->setAccessibleDescription(btn_help->toolTip());
+    feed->setAccessibleName(qs(i18n::t("access.feed")));
+    feed->setAccessibleDescription(qs(i18n::t("access.feed_desc")));
+    if (QWidget* text = feed->focusProxy()) {
+        text->setAccessibleName(feed->accessibleName());
+        text->setAccessibleDescription(feed->accessibleDescription());
+    }
+    search_bar->entry->setAccessibleName(qs(i18n::t("access.search_entry")));
+    search_bar->button->setAccessibleName(qs(i18n::t("bar.search")));
+    lbl_log_text->setAccessibleDescription(lbl_log_text->toolTip());
+    lbl_log_excel->setAccessibleDescription(lbl_log_excel->toolTip());
 }
 
 void MainWindow::set_tooltips() {
@@ -141,6 +213,8 @@ void MainWindow::set_tooltips() {
     btn_window->setAccessibleName(btn_window->toolTip());
     lbl_log_text->setToolTip(qs(i18n::t("stat.log_tip")));
     lbl_log_excel->setToolTip(qs(i18n::t("stat.xlsx_tip")));
+    btn_help->setToolTip(qs(i18n::t("bar.help_tip")));
+    name_controls();
 }
 
 void MainWindow::build_header(long long impact_min) {
@@ -192,6 +266,8 @@ void MainWindow::build_header(long long impact_min) {
     for (QAction* a : {act_close_to_tray, act_start_minimised}) a->setCheckable(true);
     btn_window->setMenu(window_menu);
     bar->addWidget(btn_window);
+    btn_help = flat_button(controls, QStringLiteral("?"), 6, f10);
+    bar->addWidget(btn_help);
     row->addWidget(controls);
 }
 
@@ -231,7 +307,8 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     ui::set_colors(lbl_impact, c.fg, c.header_bg);
     ui::set_colors(impact_entry, c.fg, c.feed_bg);
     ui::set_menu_colors(opt_lang, c.fg, c.btn_bg, c.btn_active, 4);
-    for (auto* b : {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters, btn_theme, btn_clear, btn_window}) {
+    for (auto* b :
+         {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters, btn_theme, btn_clear, btn_window, btn_help}) {
         ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
     }
     feedview::set_view_colors(*feed, c.fg, c.feed_bg);
@@ -331,6 +408,14 @@ void MainWindow::paint_switches() {
                               QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
                                   .arg(on ? qs(c.pos_fg) : QStringLiteral("transparent")));
     }
+    const auto name = [](QWidget* w, const char* what, bool on) {
+        w->setAccessibleName(qs(i18n::t(what) + ": " + i18n::t(on ? "access.on" : "access.off")));
+    };
+    name(btn_alarm, "access.alarm", switches_.alarm);
+    name(btn_voice, "access.voice", switches_.voice);
+    name(btn_notify, "bar.notify_tip", switches_.notifications);
+    name(lbl_log_text, "access.log", switches_.log_text);
+    name(lbl_log_excel, "access.xlsx", switches_.log_excel);
     act_close_to_tray->setChecked(switches_.close_to_tray);
     act_start_minimised->setChecked(switches_.start_minimised);
     paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");

@@ -76,8 +76,12 @@ class MainWindow : public QWidget {
     ui::ElidingLabel& status_label() const { return *lbl_status; }
     QLabel& account_label() const { return *lbl_token_info; }
 
-    // The controls that Tab visits, in the order it visits them.
+    // The controls that Tab visits, in the order it visits them (the buttons of the
+    // strips on show come between the header's and the search bar's).
     QList<QWidget*> tab_order() const;
+
+  protected:
+    bool focusNextPrevChild(bool next) override;
 
   private:
     // Header and toolbar.
@@ -100,6 +104,7 @@ class MainWindow : public QWidget {
     QPushButton* btn_window = nullptr;
     QAction* act_close_to_tray = nullptr;
     QAction* act_start_minimised = nullptr;
+    QPushButton* btn_help = nullptr;  // the list of keyboard shortcuts (also F1)
     // The strips between the header and the search bar, each hidden until shown.
     banners::Strips* strips = nullptr;
     // Search bar, feed, status bar.
@@ -116,6 +121,8 @@ class MainWindow : public QWidget {
     ui::ClickLabel* lbl_log_excel = nullptr;
     ui::FocusRing* focus_ring = nullptr;
 
+    QList<QWidget*> focus_chain() const;
+    void name_controls();
     static QString dialog_style(const themes::Palette& c);
     void paint_connection();
     void build_header(long long impact_min);

@@ -138,13 +138,43 @@ QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font) {
     return label;
 }
 
+namespace {
+
+// Enter presses a button as Space does.
+class EnterClicks : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button == nullptr || !button->isEnabled()) return false;
+        if (button->menu() != nullptr) {
+            button->showMenu();
+        } else {
+            button->click();
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 QPushButton* flat_button(QWidget* parent, const QString& text, int pad_x, const QFont& font,
                          std::function<void()> action) {
     auto* button = new QPushButton(text, parent);
     button->setFont(font);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // A click takes the focus too, so that keys typed next never reach a field left behind.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(new EnterClicks(button));
     make_flat(button, pad_x);
     if (action) on_click(button, std::move(action));
     return button;

@@ -91,7 +91,8 @@ class OwnedWindow {
 QHBoxLayout* row_layout(QWidget* parent, int left, int top, int right, int bottom);
 // A plain-text label (never rich text) in `font`.
 QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font);
-// A flat button with a hand cursor that takes no focus; a click runs `action` (guarded).
+// A flat button with a hand cursor; it takes the focus by Tab and by click, Space or
+// Enter presses it, and a click runs `action` (guarded).
 QPushButton* flat_button(QWidget* parent, const QString& text, int pad_x, const QFont& font,
                          std::function<void()> action = {});
 // Runs `action` (guarded) on every click of the button.

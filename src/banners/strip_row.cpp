@@ -7,6 +7,7 @@
 
 #include "app/ui_thread.h"
 #include "app/widgets.h"
+#include "i18n/i18n.h"
 
 namespace ostrel::banners {
 
@@ -39,6 +40,7 @@ StripRow::StripRow(QWidget* parent, std::function<void()> on_dismiss) : QFrame(p
 
     dismiss_ = ui::flat_button(this, QStringLiteral("✕"), DISMISS_PAD_X, ui::app_font(10), std::move(on_dismiss));
     layout_->addWidget(dismiss_);
+    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
 }
 
 void StripRow::set_colors(const StripColors& colors) {
@@ -48,7 +50,12 @@ void StripRow::set_colors(const StripColors& colors) {
     ui::set_colors(dismiss_, colors.fg, colors.bg, colors.pressed);
 }
 
-void StripRow::set_text(const std::string& text) { label_->setText(ui::qs(text)); }
+// The ✕ is named with the strip's text, in the language of that text.
+void StripRow::set_text(const std::string& text) {
+    label_->setText(ui::qs(text));
+    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
+    dismiss_->setAccessibleDescription(label_->text());
+}
 
 void StripRow::add_after_label(QWidget* widget, int right_margin) {
     const int at = layout_->indexOf(label_) + 1 + after_label_;

@@ -7,6 +7,7 @@
 #include "app/ui_thread.h"
 #include "app/widgets.h"
 #include "feedview/feed_format.h"
+#include "feedview/feed_keys.h"
 #include "feedview/item_drawing.h"
 #include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
@@ -23,8 +24,6 @@ namespace {
 
 const QString QUOTE_TAG = QStringLiteral("cot_line");
 
-QString tag_name(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
-
 // The sentiment family "neg", "pos" or "neu" names its tags "neg_meta", ...
 QString family_prefix(const std::string& pfx) { return QString::fromStdString(pfx + "_"); }
 
@@ -33,6 +32,8 @@ QString family_prefix(const std::string& pfx) { return QString::fromStdString(pf
 FeedController::FeedController(Widgets widgets, Gate gate, std::unique_ptr<ArticleActions> actions)
     : widgets_(widgets), gate_(std::move(gate)), actions_(std::move(actions)) {
     widgets_.reader.set_reading([this](TextRange shown) { return actions_->article_in(shown); });
+    keys_ = new FeedKeys(widgets_.feed, *actions_);
+    keys_->setParent(this);
 }
 
 void FeedController::apply_colors(const themes::Palette& c) {
@@ -50,6 +51,7 @@ void FeedController::apply_colors(const themes::Palette& c) {
     configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
     configure_small_tag(view, LINK_TAG, color_of(c.link_fg), true);
     recolor_own_tags(view, color_of(c.link_fg));
+    keys_->set_color(color_of(c.link_fg));
 }
 
 bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
@@ -87,7 +89,7 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
         .source = field_text(item, "fonte"),
         .link = std::string(unicode::trim(field_text(item, "link"))),
     };
-    const ItemOwnTags own{[n](int i) { return QStringLiteral("ativo_%1_%2").arg(n).arg(i); }, tag_name("link_", n)};
+    const ItemOwnTags own{[n](int i) { return asset_tag(n, i); }, source_tag(n)};
     const std::string hash = feed::news_hash_trimmed(item);
     auto& view = widgets_.feed;
     {

@@ -16,6 +16,7 @@ class QLabel;
 
 namespace ostrel::feedview {
 
+class FeedKeys;
 class ReaderPlace;
 class TaggedTextView;
 
@@ -45,6 +46,8 @@ class FeedController : public QObject {
     ArticleActions& actions() { return *actions_; }
     const ArticleActions& actions() const { return *actions_; }
     const FeedState& state() const { return feed_; }
+    // The feed's keyboard walk through items and their links.
+    const FeedKeys& keys() const { return *keys_; }
     // Time zone of the times shown (empty: the machine's).
     void set_local_offset(iso_time::OffsetFn offset_of) { feed_.local_offset = std::move(offset_of); }
     // The feed's text styles in the palette's colours.
@@ -78,6 +81,7 @@ class FeedController : public QObject {
     Widgets widgets_;
     Gate gate_;
     std::unique_ptr<ArticleActions> actions_;
+    FeedKeys* keys_ = nullptr;  // a child
     const themes::Palette* colors_ = nullptr;
     FeedState feed_;
 };

@@ -228,7 +228,10 @@ void SearchController::apply_colors(const themes::Palette& colors) {
 void SearchController::relabel() {
     widgets_.button.setText(qs(i18n::t("bar.search_btn")));
     widgets_.help.setText(qs(i18n::t("search.help")));
-    if (win_) win_->setWindowTitle(qs(i18n::t("search.win_title")));
+    if (win_) {
+        win_->setWindowTitle(qs(i18n::t("search.win_title")));
+        win_->name_results();
+    }
 }
 
 }  // namespace ostrel::feedview

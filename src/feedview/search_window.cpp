@@ -29,6 +29,7 @@ SearchWindow::SearchWindow(QWidget* parent, const themes::Palette& c, std::funct
 
     results_ = new TaggedTextView(this);
     results_->setFont(ui::app_font(10));
+    name_results();
     auto* frame = new QVBoxLayout();
     frame->setContentsMargins(8, 0, 8, 8);
     frame->addWidget(results_);
@@ -55,6 +56,11 @@ void SearchWindow::set_summary(const std::string& text) { summary_->setText(ui::
 void SearchWindow::closeEvent(QCloseEvent* event) {
     ui::guard(on_close_);
     QWidget::closeEvent(event);
+}
+
+void SearchWindow::name_results() {
+    results_->setAccessibleName(ui::qs(i18n::t("access.results")));
+    if (QWidget* text = results_->focusProxy()) text->setAccessibleName(results_->accessibleName());
 }
 
 }  // namespace ostrel::feedview

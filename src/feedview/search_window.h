@@ -27,6 +27,8 @@ class SearchWindow : public QWidget {
     void set_summary(const std::string& text);
     QLabel* summary_label() const { return summary_; }
     TaggedTextView& results() { return *results_; }
+    // The results' accessible name in the active language.
+    void name_results();
     const QColor& link_fg() const { return link_fg_; }
 
   protected:

@@ -167,6 +167,23 @@ void TaggedTextView::bind_hover(const QString& tag, HoverHandler handler) {
     table_->record(table_->tag(tag)).hover = std::move(handler);
 }
 
+bool TaggedTextView::activate(const QString& tag) {
+    assert_ui_thread();
+    const auto id = table_->id_of(tag);
+    if (!id) return false;
+    const ClickHandler handler = table_->record(*id).click;  // a copy: the handler may rebind
+    const std::vector<TextRange> ranges = table_->ranges(*id);
+    if (!handler || ranges.empty()) return false;
+    sync_layout();
+    handler(TagHit{tag, ranges.front()});
+    return true;
+}
+
+void TaggedTextView::set_overlay(std::function<void(QPainter&)> paint) {
+    overlay_ = std::move(paint);
+    surface_->viewport()->update();
+}
+
 std::vector<TextRange> TaggedTextView::tag_ranges(const QString& tag) const {
     const auto id = table_->id_of(tag);
     return id ? table_->ranges(*id) : std::vector<TextRange>{};

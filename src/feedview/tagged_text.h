@@ -27,10 +27,12 @@
 #include <QTextCursor>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QPainter;
 class QScrollBar;
 class QTextDocument;
 
@@ -69,6 +71,11 @@ class TaggedTextView : public QWidget {
     void bind_click(const QString& tag, ClickHandler handler);
     // Called when the pointer enters and leaves a range of the tag.
     void bind_hover(const QString& tag, HoverHandler handler);
+    // Runs the tag's click handler as a click on its first range would (the keyboard's
+    // way to a clickable range). False when the tag has no handler or no text.
+    bool activate(const QString& tag);
+    // Painted over the text after each paint of the viewport, in viewport coordinates.
+    void set_overlay(std::function<void(QPainter&)> paint);
 
     // The ranges of the tag in text order, adjacent ones joined; none for an unknown tag.
     std::vector<TextRange> tag_ranges(const QString& tag) const;
@@ -172,6 +179,7 @@ class TaggedTextView : public QWidget {
     bool pointer_in_ = false;
     bool moved_under_pointer_ = false;
     bool keeping_place_ = false;  // a trim keeps the text on screen where it was
+    std::function<void(QPainter&)> overlay_;
 };
 
 // An open edit of the view (see TaggedTextView::edit). Positions are those of the text

@@ -1,6 +1,7 @@
 #include "feedview/text_surface.h"
 #include "feedview/tagged_text.h"
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -171,6 +172,14 @@ void TextSurface::mouseReleaseEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) {
         owner_.pointer_released(char_at(event->position().toPoint()));
+    }
+}
+
+void TextSurface::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (owner_.overlay_) {
+        QPainter painter(viewport());
+        owner_.overlay_(painter);
     }
 }
 

@@ -33,6 +33,7 @@ class TextSurface : public QPlainTextEdit {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     TaggedTextView& owner_;

@@ -1,9 +1,13 @@
 // The strips below the header on a real App: notices and the version announcement
 // arriving through the event queue, the clock driving the countdowns, and dismissals
 // that hold across a restart.
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "app_fixture.h"
 #include "support/relay_sim.h"
@@ -11,6 +15,8 @@
 #include "banners/notice_area.h"
 #include "banners/strips_controller.h"
 #include "banners/update_strip.h"
+#include "feedview/open_external.h"
+#include "feedview/search_bar.h"
 #include "util/iso_time.h"
 
 using ostrel::App;
@@ -69,6 +75,58 @@ class AppStripsTest : public QObject {
         // An empty payload clears the area.
         app.queue().put(make_event(ostrel::feed::events::NOTICE));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(notices), BOUND_MS);
+    }
+
+    // Tab reaches the strips' buttons between the header's and the search bar's, top to
+    // bottom and left to right; Enter and Space press them.
+    void theStripsButtonsAnswerTheKeyboard() {
+        auto opened = std::make_shared<std::vector<QUrl>>();
+        ostrel::set_open_hook([opened](const QUrl& url) {
+            opened->push_back(url);
+            return true;
+        });
+        AppFixture f(R"({"relay_host": ""})");
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        QVERIFY(QTest::qWaitForWindowActive(app.root()));
+        Json notice = {{"id", "n2"}, {"text", "Leilão"}, {"link", "https://example.com/leilao"}};
+        app.queue().put(make_event(ostrel::feed::events::NOTICE, Json{{"notices", Json::array({notice})}}));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips().notices()), BOUND_MS);
+        app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
+        auto& update = app.strips().update();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(update), BOUND_MS);
+        auto* row = app.strips().notices().rows().front();
+        const QList<QWidget*> expected = {update.download_button(), update.dismiss_button(), row->open_button(),
+                                          row->dismiss_button()};
+
+        QWidget* help = part<QPushButton>(app.widgets(), "btn_help");
+        help->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> walk;
+        for (int i = 0; i < 12 && QApplication::focusWidget() !=
+                                      part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry;
+             ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walk << QApplication::focusWidget();
+        }
+        QCOMPARE(walk.takeLast(),
+                 static_cast<QWidget*>(part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry));
+        for (QWidget* w : walk) QVERIFY(app.strips().isAncestorOf(w));  // a weekend strip may show too
+        walk.removeIf([&](QWidget* w) { return !expected.contains(w); });
+        QCOMPARE(walk, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), row->dismiss_button());
+
+        row->open_button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->open_button(), Qt::Key_Return);
+        QCOMPARE(opened->size(), size_t{1});
+        QCOMPARE(opened->front(), QUrl(QStringLiteral("https://example.com/leilao")));
+        row->dismiss_button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->dismiss_button(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(app.strips().notices()), BOUND_MS);
+        update.dismiss_button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(update.dismiss_button(), Qt::Key_Space);
+        QVERIFY(!shown(update));
+        ostrel::set_open_hook({});
     }
 
     void aNewerVersionAppearsAboveTheVisibleNotices() {

@@ -2,6 +2,7 @@
 // language menu and the clock's re-arm rule, on a real offscreen window.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <map>
 
 #include "app_fixture.h"
 #include "app/focus_ring.h"
@@ -253,10 +255,131 @@ class AppWindowTest : public QObject {
             QCOMPARE(color_at(theme, QPoint(theme->width() / 2, theme->height() - 1)), link);
             app.toggle_theme();
         }
-        click(part<QPushButton>(app.widgets(), "btn_topics"));  // a click takes no focus and shows no frame
-        QCOMPARE(QApplication::focusWidget(), part<QPushButton>(app.widgets(), "btn_theme"));
         part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry->setFocus(Qt::MouseFocusReason);
         QVERIFY(part<ostrel::ui::FocusRing>(app.widgets(), "focus_ring")->target() == nullptr);
+    }
+
+    // A click on a toolbar button takes the focus from the impact entry (and shows no
+    // frame), so the next key typed does not edit the threshold.
+    void aClickedButtonTakesTheFocusFromTheImpactEntry() {
+        AppFixture f;
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        QVERIFY(QTest::qWaitForWindowActive(app.root()));
+        QLineEdit* entry = part<QLineEdit>(app.widgets(), "impact_entry");
+        const QString before = entry->text();
+        for (QPushButton* b :
+             {part<QPushButton>(app.widgets(), "btn_voice"), part<QPushButton>(app.widgets(), "btn_clear"),
+              part<QPushButton>(app.widgets(), "btn_alarm")}) {
+            entry->setFocus(Qt::MouseFocusReason);
+            click(b);
+            QCOMPARE(QApplication::focusWidget(), b);
+            QVERIFY(part<ostrel::ui::FocusRing>(app.widgets(), "focus_ring")->target() == nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QCOMPARE(entry->text(), before);
+        }
+        // Enter and Space press a focused button as a click does.
+        part<QPushButton>(app.widgets(), "btn_voice")->setFocus(Qt::TabFocusReason);
+        const Json voice = f.config()["sound_voice"];
+        QTest::keyClick(part<QPushButton>(app.widgets(), "btn_voice"), Qt::Key_Return);
+        const Json flipped = f.config()["sound_voice"];
+        QVERIFY(flipped != voice);
+        QTest::keyClick(part<QPushButton>(app.widgets(), "btn_voice"), Qt::Key_Space);
+        QVERIFY(f.config()["sound_voice"] != flipped);
+    }
+
+    // Ctrl+Q ends the client as closing the window does, also when closing only hides it
+    // in the tray.
+    void ctrlQQuits_data() {
+        QTest::addColumn<QString>("config");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("close to tray") << QStringLiteral(R"({"close_to_tray": true})");
+    }
+    void ctrlQQuits() {
+        QFETCH(QString, config);
+        AppFixture f(config.toStdString());
+        QPointer<QWidget> root = f.app->root();
+        QApplication::setActiveWindow(root);
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        QTest::keyClick(part<ostrel::feedview::SearchBar>(f.app->widgets(), "search_bar")->entry, Qt::Key_Q,
+                        Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(root.isNull() || !root->isVisible(), 10000);
+    }
+
+    // F1 and the "?" button open the list of shortcuts in the active language, coloured
+    // by the theme in force; Escape closes it.
+    void theShortcutsListOpensInTheActiveLanguageAndTheme() {
+        AppFixture f;
+        App& app = *f.app;
+        QApplication::setActiveWindow(app.root());
+        QVERIFY(QTest::qWaitForWindowActive(app.root()));
+        const struct {
+            const char* lang;
+            bool by_f1;
+            const char* title;
+            const char* quit;
+        } cases[] = {
+            {"pt", true, "Atalhos de teclado", "Sai do programa"},
+            {"en", false, "Keyboard shortcuts", "Quits the program"},
+            {"es", true, "Atajos de teclado", "Sale del programa"},
+        };
+        for (const auto& c : cases) {
+            app.change_language(c.lang);
+            app.toggle_theme();
+            app.root()->activateWindow();  // as the window manager does when the list closes
+            QVERIFY(QTest::qWaitForWindowActive(app.root()));
+            if (c.by_f1) {
+                QTest::keyClick(part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry, Qt::Key_F1);
+            } else {
+                click(part<QPushButton>(app.widgets(), "btn_help"));
+            }
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (dialog = app.root()->findChild<QDialog*>(QStringLiteral("shortcuts"))) && dialog->isVisible(), 10000);
+            QCOMPARE(dialog->windowTitle(), QString::fromUtf8(c.title));
+            QStringList texts;
+            for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
+            QVERIFY2(texts.contains(QStringLiteral("Ctrl+Q")), qPrintable(texts.join(u'|')));
+            QVERIFY2(texts.contains(QString::fromUtf8(c.quit)), qPrintable(texts.join(u'|')));
+            QVERIFY(texts.contains(QStringLiteral("J / K")));
+            const QColor bg(QString::fromStdString(app.preferences().colors().bg));
+            QCOMPARE(dialog->grab().toImage().pixelColor(2, 2), bg);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(app.root()->findChild<QDialog*>(QStringLiteral("shortcuts")) == nullptr, 10000);
+        }
+    }
+
+    // Every control has an accessible name in the active language, and the feed is a
+    // text with a name and a description.
+    void everyControlHasAnAccessibleNameInTheActiveLanguage() {
+        AppFixture f;
+        App& app = *f.app;
+        std::map<std::string, QStringList> names;  // language -> the names in tab order
+        for (const char* lang : {"pt", "en", "es"}) {
+            app.change_language(lang);
+            QStringList seen;
+            for (QWidget* w : app.widgets().tab_order()) {
+                QVERIFY2(!w->accessibleName().trimmed().isEmpty(), w->metaObject()->className());
+                seen << w->accessibleName();
+            }
+            QCOMPARE(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->focusProxy()->accessibleName(),
+                     part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->accessibleName());
+            QVERIFY(!part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->accessibleDescription().isEmpty());
+            QVERIFY(!part<QLineEdit>(app.widgets(), "impact_entry")->accessibleDescription().isEmpty());
+            names[lang] = seen;
+        }
+        QVERIFY(names["pt"] != names["en"]);
+        QVERIFY(names["en"] != names["es"]);
+        QVERIFY(names["en"].contains(QStringLiteral("Minimum impact")));
+        QVERIFY(names["en"].contains(QStringLiteral("News feed")));
+        // A switch's name says its state.
+        const QString alarm = part<QPushButton>(app.widgets(), "btn_alarm")->accessibleName();
+        part<QPushButton>(app.widgets(), "btn_alarm")->click();
+        QVERIFY(part<QPushButton>(app.widgets(), "btn_alarm")->accessibleName() != alarm);
+        QVERIFY(part<QPushButton>(app.widgets(), "btn_alarm")
+                    ->accessibleName()
+                    .startsWith(QStringLiteral("Alarma sonora: ")));
     }
 
     void theJournalSwitchesAnswerTheKeyboard() {
