@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ticking_label.h"
 #include "app/focus_ring.h"
@@ -139,8 +142,17 @@ void MainWindow::build_header(long long impact_min) {
     opt_lang = new QComboBox(controls);
     opt_lang->setFont(f10);
     opt_lang->setFrame(false);
+    // The style's own popup paints its rows as menu entries, which the window's style sheet
+    // leaves without text: a plain list with a plain delegate takes the sheet's colours.
+    opt_lang->setView(new QListView(opt_lang));
+    opt_lang->setItemDelegate(new QStyledItemDelegate(opt_lang));
     for (auto code : i18n::LANGS) opt_lang->addItem(qs(i18n::lang_display(code)), qs(std::string(code)));
     opt_lang->setCurrentIndex(opt_lang->findData(qs(i18n::get_lang())));
+    // The popup is as wide as the box at least; its rows need room for their padding.
+    int widest = 0;
+    for (int i = 0; i < opt_lang->count(); ++i)
+        widest = std::max(widest, opt_lang->fontMetrics().horizontalAdvance(opt_lang->itemText(i)));
+    opt_lang->view()->setMinimumWidth(widest + 40);
     bar->addWidget(opt_lang);
 
     btn_theme = flat_button(controls, QString(), 6, f10);

@@ -2,6 +2,7 @@
 // drawn items, items drawn afterwards, scroll bars), the bars and an open search window;
 // every text of the header, toolbar and status bar reads at 4.5:1 or more in both themes,
 // modal dialogs included; at the 700-pixel minimum width nothing of the toolbar is clipped.
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
@@ -285,6 +286,47 @@ class AppThemeTest : public QObject {
         app.session().on_device_conflict();
         app.session().on_token_expired();
         QCOMPARE(seen, QStringList({QStringLiteral("QMessageBox"), QStringLiteral("QInputDialog")}));
+    }
+
+    // The language menu opened: every row paints its language's name, readable on the
+    // row's background, the current row included.
+    void theOpenLanguageMenuShowsEveryLanguage_data() { rows_for_both_themes(); }
+    void theOpenLanguageMenuShowsEveryLanguage() {
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme));
+        App& app = *f.app;
+        QComboBox* menu = app.widgets().opt_lang;
+        app.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.root()));
+        menu->showPopup();
+        QAbstractItemView* view = menu->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && view->window()->isVisible(), 5000);
+        settle(view->window());
+        if (qEnvironmentVariableIsSet("OSTREL_TEST_SHOTS")) {
+            shot(view->window())
+                .save(qEnvironmentVariable("OSTREL_TEST_SHOTS") + QStringLiteral("/lang-menu-") + theme +
+                      QStringLiteral(".png"));
+        }
+        const QImage image = shot(view->viewport());
+        QCOMPARE(menu->count(), 3);
+        for (int row = 0; row < menu->count(); ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0)).intersected(image.rect());
+            QVERIFY2(rect.height() >= view->fontMetrics().height() &&
+                         rect.width() >= view->fontMetrics().horizontalAdvance(menu->itemText(row)),
+                     qPrintable(menu->itemText(row)));
+            const QImage cell = image.copy(rect);
+            const QColor bg = dominant(cell);
+            const QColor ink = strongest(cell, bg);
+            QVERIFY2(contrast(ink, bg) >= 4.5, qPrintable(menu->itemText(row) + QStringLiteral(": ") + ink.name() +
+                                                          QStringLiteral(" on ") + bg.name()));
+            // Enough ink for a word, not a stray pixel of a frame.
+            int inked = 0;
+            for (int y = 0; y < cell.height(); ++y) {
+                for (int x = 0; x < cell.width(); ++x) inked += contrast(cell.pixelColor(x, y), bg) >= 3.0 ? 1 : 0;
+            }
+            QVERIFY2(inked >= 20, qPrintable(menu->itemText(row) + QStringLiteral(": ") + QString::number(inked)));
+        }
+        menu->hidePopup();
     }
 
     void atTheMinimumWidthTheToolbarShowsEveryTextAndTheStatusIsElided_data() {
