@@ -1,6 +1,7 @@
 #include "feedview/feed_controller.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "app/themes.h"
@@ -33,6 +34,18 @@ QString family_prefix(const std::string& pfx) { return QString::fromStdString(pf
 FeedController::FeedController(Widgets widgets, Gate gate, std::unique_ptr<ArticleActions> actions)
     : widgets_(widgets), gate_(std::move(gate)), actions_(std::move(actions)) {
     widgets_.reader.set_reading([this](TextRange shown) { return actions_->article_in(shown); });
+    QWidget* area = widgets_.feed.viewport();
+    empty_note_ = new QLabel(area);
+    empty_note_->setObjectName(QStringLiteral("empty_note"));
+    empty_note_->setTextFormat(Qt::PlainText);
+    empty_note_->setWordWrap(true);
+    empty_note_->setAlignment(Qt::AlignCenter);
+    empty_note_->setFont(ui::app_font(11));
+    empty_note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(empty_note_);
+    empty_note_->hide();
 }
 
 void FeedController::apply_colors(const themes::Palette& c) {
@@ -50,6 +63,7 @@ void FeedController::apply_colors(const themes::Palette& c) {
     configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
     configure_small_tag(view, LINK_TAG, color_of(c.link_fg), true);
     recolor_own_tags(view, color_of(c.link_fg));
+    ui::set_colors(empty_note_, c.fg, c.feed_bg);
 }
 
 bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
@@ -61,7 +75,14 @@ FeedController::Arrival FeedController::take_news(const feed::NewsItem& item, bo
     Arrival arrival;
     if (!item.is_object()) return arrival;  // a data line whose JSON is not a record (null too)
     arrival.fresh = feed_.remember_hash(feed::news_hash(item));
-    if (!arrival.fresh || !admits(item, true)) return arrival;
+    if (!arrival.fresh) return arrival;
+    if (!admits(item, true)) {
+        if (!gate_.selection_admits(item)) {
+            ++held_back_;
+            update_empty_note();
+        }
+        return arrival;
+    }
     arrival.headline = insert_news(item, !live);
     arrival.drawn = true;
     if (!live) ++feed_.boot_drawn;
@@ -100,6 +121,7 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
     if (!silent) widgets_.reader.arrived();
     ++feed_.news_count;
     update_count_label();
+    if (empty_note_->isVisible()) empty_note_->hide();
     return lines.headline;
 }
 
@@ -142,24 +164,75 @@ void FeedController::clear_feed() {
     feed_.news_count = 0;
     actions_->forget();
     feed_.feed_items.clear();
+    hidden_remembered_ = 0;
+    held_back_ = 0;
     update_count_label();
+    update_empty_note();
     widgets_.reader.go_to_end();
 }
 
+void FeedController::update_empty_note() {
+    const bool filtered = gate_.filters_active && gate_.filters_active();
+    if (feed_.news_count > 0 || hidden() == 0 || !filtered) {
+        empty_note_->hide();
+        return;
+    }
+    empty_note_->setText(qs(i18n::t("feed.all_filtered", {{"n", std::to_string(hidden())}})));
+    empty_note_->show();
+}
+
+// Where the reader is: at the end, or with an item's action line at a height of the
+// view (the first one on screen from its top).
+FeedController::Place FeedController::place() const {
+    const TaggedTextView& view = widgets_.feed;
+    Place place;
+    place.at_end = view.at_end();
+    if (place.at_end) return place;
+    const int top = view.shown_range().start;
+    for (const auto& [n, entry] : actions_->entries()) {
+        const auto ranges = view.tag_ranges(qs(entry.ver_tag));
+        if (ranges.empty() || ranges.front().start < top) continue;
+        place.hash = entry.hash;
+        place.y = view.character_rect(ranges.front().start).top();
+        return place;
+    }
+    place.at_end = true;  // no item below the top: the reader sees the last ones
+    return place;
+}
+
+void FeedController::restore(const Place& place) {
+    TaggedTextView& view = widgets_.feed;
+    if (!place.at_end) {
+        for (const auto& [n, entry] : actions_->entries()) {
+            if (entry.hash != place.hash) continue;
+            const auto ranges = view.tag_ranges(qs(entry.ver_tag));
+            if (ranges.empty()) break;
+            view.place_line(ranges.front().start, place.y);
+            return;
+        }
+    }
+    view.scroll_to_end();
+}
+
 void FeedController::rebuild_feed() {
+    const Place before = place();
     const std::deque<feed::NewsItem> items = std::move(feed_.feed_items);
     widgets_.feed.clear();
     feed_.news_count = 0;
     actions_->forget();
     feed_.feed_items.clear();
+    hidden_remembered_ = 0;
     for (const auto& item : items) {
         if (admits(item, false)) {
             insert_news(item, true);
         } else {
             feed_.feed_items.push_back(item);
+            ++hidden_remembered_;
         }
     }
     update_count_label();
+    update_empty_note();
+    restore(before);
     widgets_.reader.forget_arrivals();
 }
 

@@ -329,6 +329,42 @@ class AppThemeTest : public QObject {
         menu->hidePopup();
     }
 
+    // A lost connection reads whole at the minimum width, in the fault colour, in every
+    // language and both themes.
+    void aLostConnectionShowsWholeInTheFaultColourAtTheMinimumWidth_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("theme");
+        for (const char* lang : {"pt", "en", "es"}) {
+            for (const char* theme : {"light", "dark"}) {
+                QTest::newRow((std::string(lang) + " " + theme).c_str()) << lang << theme;
+            }
+        }
+    }
+    void aLostConnectionShowsWholeInTheFaultColourAtTheMinimumWidth() {
+        QFETCH(QString, lang);
+        QFETCH(QString, theme);
+        AppFixture f(R"({"language": ")" + lang.toStdString() + R"(", "theme": ")" + theme.toStdString() + R"("})");
+        App& app = *f.app;
+        const auto& w = app.widgets();
+        app.root()->resize(700, 480);
+        // As the stream reports it: the longest wait it announces.
+        app.queue().put(
+            ostrel::feed::make_status_event(ostrel::feed::StatusMessage{"status.reconnecting", Json{{"s", 88}}}));
+        const QString text = QString::fromStdString(ostrel::i18n::t("status.reconnecting", {{"s", "88"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbl_status->text(), text, 5000);
+        settle(app.root());
+        QCOMPARE(app.root()->width(), 700);
+        QVERIFY2(w.lbl_status->fontMetrics().horizontalAdvance(text) <= w.lbl_status->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of text")
+                                .arg(w.lbl_status->contentsRect().width())
+                                .arg(w.lbl_status->fontMetrics().horizontalAdvance(text))));
+        QVERIFY(w.lbl_status->toolTip().isEmpty());  // not elided
+        const themes::Palette& c = app.preferences().colors();
+        QCOMPARE(text_color(w.lbl_status), color(c.expired_fg));
+        expect_readable(w.lbl_status);
+        QVERIFY(w.controls->geometry().right() < w.header->width());
+    }
+
     void atTheMinimumWidthTheToolbarShowsEveryTextAndTheStatusIsElided_data() {
         QTest::addColumn<QString>("lang");
         QTest::newRow("pt") << "pt";
@@ -360,8 +396,12 @@ class AppThemeTest : public QObject {
         } else {
             QVERIFY(w.lbl_status->toolTip().isEmpty());
         }
-        // The longest status of all does not fit beside the toolbar.
-        if (lang == QStringLiteral("es")) QCOMPARE(shown_tooltip(w.lbl_status), status);
+        // The longest status of all does not fit beside the toolbar: it reads whole on a
+        // row of its own.
+        if (lang == QStringLiteral("es")) {
+            QVERIFY(w.lbl_status->toolTip().isEmpty());
+            QVERIFY(w.lbl_status->geometry().top() > w.controls->geometry().bottom());
+        }
         app.set_conn_status("ok", "connected");
         QVERIFY(w.lbl_status->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
