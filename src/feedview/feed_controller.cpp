@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <unordered_map>
 #include <utility>
 
 #include "app/themes.h"
@@ -190,22 +191,28 @@ FeedController::Place FeedController::place() const {
     if (place.at_end) return place;
     const int top = view.shown_range().start;
     for (const auto& [n, entry] : actions_->entries()) {
-        const auto ranges = view.tag_ranges(qs(entry.ver_tag));
-        if (ranges.empty() || ranges.front().start < top) continue;
-        place.hash = entry.hash;
-        place.y = view.character_rect(ranges.front().start).top();
-        return place;
+        if (place.hashes.empty()) {
+            const auto ranges = view.tag_ranges(qs(entry.ver_tag));
+            if (ranges.empty() || ranges.front().start < top) continue;
+            place.y = view.character_rect(ranges.front().start).top();
+        }
+        place.hashes.push_back(entry.hash);
     }
-    place.at_end = true;  // no item below the top: the reader sees the last ones
+    place.at_end = place.hashes.empty();  // no item below the top: the reader sees the last ones
     return place;
 }
 
+// The first of the items that is drawn again goes where the first one showed; none (the
+// new selection hides them all): the end.
 void FeedController::restore(const Place& place) {
     TaggedTextView& view = widgets_.feed;
     if (!place.at_end) {
-        for (const auto& [n, entry] : actions_->entries()) {
-            if (entry.hash != place.hash) continue;
-            const auto ranges = view.tag_ranges(qs(entry.ver_tag));
+        std::unordered_map<std::string, const ArticleEntry*> drawn;
+        for (const auto& [n, entry] : actions_->entries()) drawn.emplace(entry.hash, &entry);
+        for (const std::string& hash : place.hashes) {
+            const auto found = drawn.find(hash);
+            if (found == drawn.end()) continue;
+            const auto ranges = view.tag_ranges(qs(found->second->ver_tag));
             if (ranges.empty()) break;
             view.place_line(ranges.front().start, place.y);
             return;

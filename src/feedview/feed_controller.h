@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "feedview/article_actions.h"
 #include "feedview/feed_state.h"
@@ -81,8 +82,8 @@ class FeedController : public QObject {
   private:
     struct Place {
         bool at_end = true;
-        std::string hash;  // the item whose action line showed first from the top
-        int y = 0;         // and where, in the viewport
+        std::vector<std::string> hashes;  // the items from the first action line on screen down
+        int y = 0;                        // where that line showed, in the viewport
     };
     Place place() const;
     void update_empty_note();

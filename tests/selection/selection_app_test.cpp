@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "banners/market_strips.h"
@@ -149,6 +150,40 @@ class SelectionAppTest : public QObject {
         QCOMPARE(button->toolTip(), tip("bar.filters_tip"));
         QVERIFY(button->grab().toImage() != looks_on);
         QVERIFY(!note->isVisible());
+    }
+
+    // A new filter hides some items: a reader scrolled up still sees, where they were,
+    // the items on screen that the filter lets through.
+    void a_new_filter_keeps_the_readers_place_among_what_it_lets_through() {
+        AppFixture f(offline_config());
+        App& app = *f.app;
+        feedview::TaggedTextView& view = *app.widgets().feed;
+        std::vector<Json> items;
+        for (int i = 0; i < 60; ++i) {
+            const std::string topic = i % 2 == 0 ? "Petroleo" : "Dolar";
+            items.push_back(tagged("i" + std::to_string(i), topic + " " + std::to_string(i), "economia"));
+        }
+        deliver(app, items);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(view.focusProxy(), Qt::Key_PageUp);
+        const auto shown = [&view](const char* word) {
+            QList<int> numbers;
+            const QRegularExpression headline(QStringLiteral("^%1 (\\d+)$").arg(QLatin1String(word)),
+                                              QRegularExpression::MultilineOption);
+            auto it = headline.globalMatch(view.text(view.shown_range()));
+            while (it.hasNext()) numbers.append(it.next().captured(1).toInt());
+            return numbers;
+        };
+        const QList<int> before = shown("Petroleo");
+        QVERIFY(before.size() >= 2 && !view.at_end());
+
+        click(app.widgets().btn_filters);
+        QPointer<selection::FiltersWindow> win = app.selection_controller().windows().filters;
+        QTest::keyClicks(win->widgets().add_sentence, q("petroleo"));
+        click(win->widgets().add);
+        QVERIFY(shown("Dolar").isEmpty());
+        const QList<int> after = shown("Petroleo");
+        QVERIFY2(after.contains(before[1]), qPrintable(QStringLiteral("item %1 not on screen").arg(before[1])));
+        QVERIFY(!view.at_end());
     }
 
     void unticking_the_last_market_topic_hides_the_holiday_strip() {
