@@ -70,5 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "espeak-ng-data, fonts-noto-color-emoji, fonts-dejavu-core | fonts-noto-core, ca-certificates")
+# The toolkit's own texts (dialog buttons) in Portuguese and Spanish.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 include(CPack)

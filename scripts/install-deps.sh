@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libcurl4-openssl-dev nlohmann-json3-dev libpcre2-dev libutf8proc-dev libssl-dev
   libspdlog-dev libfmt-dev libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev espeak-ng-data
   libzip-dev libpugixml-dev libcpp-httplib-dev

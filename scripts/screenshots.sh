@@ -10,17 +10,22 @@
 #                                             a holiday in two days and the weekend
 #   docs/screenshot-{light,dark}-topics.png   the topics window
 #   docs/screenshot-{light,dark}-filters.png  the filters window
+#   docs/screenshot-{light,dark}-language.png the language menu open
+#   docs/screenshot-switched-dark-*.png       (shot "switched") the same four pictures of a
+#                                             client started light and switched to dark at
+#                                             run time; -700-es-* and -700-en-* at the
+#                                             700-pixel minimum width in Spanish and English
 #   docs/screenshot-notification.png          a burst of important news as one desktop
 #                                             notification, drawn by dunst
 # Needs xvfb-run, xdotool, ImageMagick (import, convert), curl, faketime, and for the
 # notification dbus-daemon and dunst.
 # BUILD_DIR (default build) names the build tree; SHOTS_DIR (default docs) the output;
-# SHOTS (default "feed search marker strips notify") picks the pictures to take.
+# SHOTS (default "feed search marker strips switched notify") picks the pictures to take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 out=${SHOTS_DIR:-docs}
-shots=" ${SHOTS:-feed search marker strips notify} "
+shots=" ${SHOTS:-feed search marker strips switched notify} "
 
 if [ -z "${OSTREL_SHOTS_UNDER_XVFB:-}" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
@@ -249,8 +254,12 @@ fi
 # announces a newer version and sends its notices on connecting. ostrel-shots runs the
 # real client and grabs its windows.
 SATURDAY="2026-12-19 10:00:00"
+# shoot_strips_and_windows THEME [NAME LANGUAGE TOOL-ARGS...]: pictures named
+# screenshot-NAME-*.png of a client started in THEME and LANGUAGE (pt by default).
 shoot_strips_and_windows() {
-  local theme=$1 data=$work/strips-$1 said=$work/sim-strips-$1
+  local theme=$1 name=${2:-$1} lang=${3:-pt}
+  local data=$work/strips-$name said=$work/sim-strips-$name
+  shift $(($# < 3 ? $# : 3))
   mkdir -p "$data"
   faketime "$SATURDAY" "$simulator" --port 0 --token shot-token --rate 0 --seed 7 --holiday-in 2 \
     --latest 9.9.0 >"$said" &
@@ -259,11 +268,11 @@ shoot_strips_and_windows() {
   url=$(head -n 1 "$said")
   cat >"$data/config.json" <<JSON
 {"relay_host": "$url", "token": "shot-token", "device_id": "0b1e5c2a-7d3f-4c8e-9a61-5f2d8c4b7e90",
- "theme": "$theme", "language": "pt",
+ "theme": "$theme", "language": "$lang",
  "filters": [{"name": "Petróleo", "sentence": "petrobras OU petróleo -gás", "active": true},
              {"name": "Juros", "sentence": "\\"taxa selic\\" copom", "active": false}]}
 JSON
-  OSTREL_DATA_DIR=$data faketime "$SATURDAY" "$shot_tool" "$data/config.json" "$out/screenshot-$theme" 6000
+  OSTREL_DATA_DIR=$data faketime "$SATURDAY" "$shot_tool" "$data/config.json" "$out/screenshot-$name" 6000 "$@"
   # faketime runs the simulator as its child: end both.
   pkill -P "${pids[-1]}" 2>/dev/null || true
   kill "${pids[-1]}" 2>/dev/null || true
@@ -273,6 +282,11 @@ JSON
 if wants strips; then
   shoot_strips_and_windows light
   shoot_strips_and_windows dark
+fi
+if wants switched; then
+  shoot_strips_and_windows light switched-dark pt --switch-theme
+  shoot_strips_and_windows light switched-dark-700-es es --switch-theme --width=700
+  shoot_strips_and_windows light switched-dark-700-en en --switch-theme --width=700
 fi
 
 # A desktop notification from a real notification daemon: dunst on a private session

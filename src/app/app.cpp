@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/toolkit_language.h"
 #include "app/window_place.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ App::App(std::string config_path, Timing timing)
     const auto conf = conf_->snapshot();
     const std::string configured = field_text(conf, "language");
     audio::set_language(i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured));
+    ui::use_toolkit_language(i18n::get_lang());
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
@@ -143,6 +145,7 @@ void App::build_controllers() {
                                                  selection::SelectionController::Hooks{
                                                      .selection_changed =
                                                          [this] {
+                                                             window_->show_filters_active(selection_->filters_active());
                                                              feed_->rebuild_feed();
                                                              strips_->refresh_market_strips();
                                                          },
@@ -164,6 +167,7 @@ void App::build_controllers() {
                     const auto value = Preferences::impact_of_text(window_->impact_text());
                     return static_cast<int>(std::clamp(value, -1'000'000LL, 1'000'000LL));
                 },
+            .filters_active = [this] { return selection_->filters_active(); },
         },
         std::move(actions));
     announcer_ = std::make_unique<audio::Announcer>(audio::Announcer::Hooks{
@@ -231,6 +235,7 @@ void App::connect_window() {
         .language = [this](const std::string& code) { change_language(code); },
     });
     w.show_switches(prefs_.switches());
+    w.show_filters_active(selection_->filters_active());
     notify_->show_switches(prefs_.switches().alarm, prefs_.switches().voice);
 }
 
@@ -251,6 +256,7 @@ void App::toggle_theme() {
 // Every text that is up is drawn again in the new language.
 void App::change_language(const std::string& code) {
     prefs_.set_language(code);
+    ui::use_toolkit_language(i18n::get_lang());
     window_->relabel();
     session_->redraw_account_line();
     strips_->relabel();

@@ -10,9 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -220,7 +222,17 @@ void MainWindow::set_tooltips() {
 void MainWindow::build_header(long long impact_min) {
     header = new QFrame(this);
     header->setObjectName(QStringLiteral("header"));
-    auto* row = row_layout(header, 12, 8, 8, 8);
+    auto* rows = new QVBoxLayout(header);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(0);
+    rows->addLayout(row);
+    header_row_ = row;
+    status_row_ = new QHBoxLayout();
+    status_row_->setContentsMargins(12, 0, 8, 6);
+    rows->addLayout(status_row_);
     title = plain_label(header, QStringLiteral("Ostrel"), ui::app_font(13, true));
     row->addWidget(title);
     row->addSpacing(6);
@@ -251,8 +263,17 @@ void MainWindow::build_header(long long impact_min) {
     opt_lang = new QComboBox(controls);
     opt_lang->setFont(f10);
     opt_lang->setFrame(false);
+    // The style's own popup paints its rows as menu entries, which the window's style sheet
+    // leaves without text: a plain list with a plain delegate takes the sheet's colours.
+    opt_lang->setView(new QListView(opt_lang));
+    opt_lang->setItemDelegate(new QStyledItemDelegate(opt_lang));
     for (auto code : i18n::LANGS) opt_lang->addItem(qs(i18n::lang_display(code)), qs(std::string(code)));
     opt_lang->setCurrentIndex(opt_lang->findData(qs(i18n::get_lang())));
+    // The popup is as wide as the box at least; its rows need room for their padding.
+    int widest = 0;
+    for (int i = 0; i < opt_lang->count(); ++i)
+        widest = std::max(widest, opt_lang->fontMetrics().horizontalAdvance(opt_lang->itemText(i)));
+    opt_lang->view()->setMinimumWidth(widest + 40);
     bar->addWidget(opt_lang);
 
     btn_theme = flat_button(controls, QString(), 6, f10);
@@ -307,8 +328,7 @@ void MainWindow::apply_colors(const themes::Palette& c) {
     ui::set_colors(lbl_impact, c.fg, c.header_bg);
     ui::set_colors(impact_entry, c.fg, c.feed_bg);
     ui::set_menu_colors(opt_lang, c.fg, c.btn_bg, c.btn_active, 4);
-    for (auto* b :
-         {btn_alarm, btn_voice, btn_notify, btn_topics, btn_filters, btn_theme, btn_clear, btn_window, btn_help}) {
+    for (auto* b : {btn_alarm, btn_voice, btn_notify, btn_topics, btn_theme, btn_clear, btn_window, btn_help}) {
         ui::set_colors(b, c.fg, c.btn_bg, c.btn_active);
     }
     feedview::set_view_colors(*feed, c.fg, c.feed_bg);
@@ -348,22 +368,47 @@ void MainWindow::relabel() {
     reader->relabel();
     set_tooltips();
     paint_switches();
+    place_status();
 }
 
 void MainWindow::show_connection(const QString& text, const std::string& kind) {
     lbl_status->show_text(text);
     connection_kind_ = kind;
     paint_connection();
+    place_status();
+}
+
+// The connection line beside the title while its text fits there, else on a row of its
+// own under the toolbar, where it has the window's width: trouble is never elided away.
+void MainWindow::place_status() {
+    const int room = width() - 20 - title->sizeHint().width() - 6 - 12 - controls->sizeHint().width();
+    const bool below = lbl_status->fontMetrics().horizontalAdvance(lbl_status->text()) > room;
+    if (below == status_below_) return;
+    status_below_ = below;
+    if (below) {
+        header_row_->removeWidget(lbl_status);
+        header_row_->insertStretch(STATUS_INDEX, 1);
+        status_row_->addWidget(lbl_status, 1);
+    } else {
+        status_row_->removeWidget(lbl_status);
+        delete header_row_->takeAt(STATUS_INDEX);
+        header_row_->insertWidget(STATUS_INDEX, lbl_status, 1);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_status();
 }
 
 void MainWindow::paint_connection() {
     if (colors_ == nullptr) return;
     const themes::Palette& c = *colors_;
     const std::string kind = connection_kind_.value_or("");
-    const std::string& fg = !connection_kind_     ? c.fg
-                            : kind == "connected" ? c.connected_fg
-                            : kind == "expired"   ? c.expired_fg
-                                                  : c.fg_dim;
+    const std::string& fg = !connection_kind_                        ? c.fg
+                            : kind == "connected"                    ? c.connected_fg
+                            : kind == "expired" || kind == "trouble" ? c.expired_fg
+                                                                     : c.fg_dim;
     ui::set_colors(lbl_status, fg, c.header_bg);
 }
 
@@ -408,6 +453,13 @@ void MainWindow::paint_switches() {
                               QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
                                   .arg(on ? qs(c.pos_fg) : QStringLiteral("transparent")));
     }
+    // A filter in force: the link colour under the text, and a tooltip that says why the
+    // feed may hold less than the relay sends.
+    ui::set_colors(btn_filters, c.fg, filters_active_ ? c.pos_bg : c.btn_bg, c.btn_active);
+    btn_filters->setStyleSheet(btn_filters->styleSheet() +
+                               QStringLiteral("QPushButton{border-bottom:2px solid %1;padding-bottom:0px;}")
+                                   .arg(filters_active_ ? qs(c.link_fg) : QStringLiteral("transparent")));
+    btn_filters->setToolTip(qs(i18n::t(filters_active_ ? "bar.filters_on_tip" : "bar.filters_tip")));
     const auto name = [](QWidget* w, const char* what, bool on) {
         w->setAccessibleName(qs(i18n::t(what) + ": " + i18n::t(on ? "access.on" : "access.off")));
     };
@@ -420,6 +472,11 @@ void MainWindow::paint_switches() {
     act_start_minimised->setChecked(switches_.start_minimised);
     paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");
     paint_journal_switch(*lbl_log_excel, switches_.log_excel, "stat.xlsx_on", "stat.xlsx_off");
+}
+
+void MainWindow::show_filters_active(bool active) {
+    filters_active_ = active;
+    paint_switches();
 }
 
 void MainWindow::paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key) {

@@ -14,6 +14,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,9 @@ class MainWindow : public QWidget {
     void connect_actions(Actions actions);
     // The switches with the texts and colours of their states.
     void show_switches(const Switches& switches);
+    // The Filters button's look and tooltip while a saved filter is in force.
+    void show_filters_active(bool active);
+    bool filters_shown_active() const { return filters_active_; }
     // The impact entry's text, and the value it shows once confirmed.
     std::string impact_text() const;
     void show_impact(long long value);
@@ -63,8 +67,9 @@ class MainWindow : public QWidget {
     std::optional<std::string> end_impact_entry();
     void show_time(const QString& hh_mm_ss);
 
-    // The connection line: `text` in the colour of `kind` ("connected", "expired", else
-    // the dimmed one), which it keeps through theme switches.
+    // The connection line: `text` in the colour of `kind` ("connected"; "expired" and
+    // "trouble" in the fault colour; else the dimmed one), which it keeps through theme
+    // switches.
     void show_connection(const QString& text, const std::string& kind);
 
     // What the controllers draw into.
@@ -82,6 +87,7 @@ class MainWindow : public QWidget {
 
   protected:
     bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // Header and toolbar.
@@ -123,8 +129,10 @@ class MainWindow : public QWidget {
 
     QList<QWidget*> focus_chain() const;
     void name_controls();
+    static constexpr int STATUS_INDEX = 2;  // in the header's row: title, spacing, status
     static QString dialog_style(const themes::Palette& c);
     void paint_connection();
+    void place_status();
     void build_header(long long impact_min);
     void build_status_bar();
     void wire_keyboard();
@@ -137,6 +145,10 @@ class MainWindow : public QWidget {
     const themes::Palette* colors_ = nullptr;     // the palette in force
     std::optional<std::string> connection_kind_;  // none before the first connection status
     Switches switches_;                           // as last shown
+    bool filters_active_ = false;
+    QHBoxLayout* header_row_ = nullptr;  // title, connection line, toolbar
+    QHBoxLayout* status_row_ = nullptr;  // the connection line when the first row is too narrow
+    bool status_below_ = false;
 };
 
 }  // namespace ostrel

@@ -83,7 +83,12 @@ void App::route_news(const feed::FeedEvent& event) {
 void App::render_feed_status(const feed::FeedEvent& event) {
     if (event.msg) {
         const auto& msg = *event.msg;
-        set_conn_status(i18n::t_json(msg.key, msg.vars), msg.key == "status.connected" ? "connected" : "");
+        // Anything but connected or a first connection under way is trouble: a lost
+        // stream, a refusing proxy, an error.
+        const char* kind = msg.key == "status.connected"    ? "connected"
+                           : msg.key == "status.connecting" ? ""
+                                                            : "trouble";
+        set_conn_status(i18n::t_json(msg.key, msg.vars), kind);
     } else {
         set_conn_status("", "");  // a status without a message shows nothing
     }

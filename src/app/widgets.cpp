@@ -108,13 +108,18 @@ void set_colors(QWidget* widget, const std::string& fg, const std::string& bg, c
 
 void set_menu_colors(QWidget* menu, const std::string& fg, const std::string& bg, const std::string& active_bg,
                      int pad_x) {
-    menu->setStyleSheet(QStringLiteral("QComboBox{color:%1;background-color:%2;border:none;padding:2px %4px;}"
-                                       "QComboBox:hover,QComboBox:on{background-color:%3;}"
-                                       "QComboBox::drop-down{border:none;width:0;}"
-                                       "QComboBox QAbstractItemView{color:%1;background-color:%2;"
-                                       "selection-color:%1;selection-background-color:%3;}")
-                            .arg(qs(fg), qs(bg), qs(active_bg))
-                            .arg(pad_x));
+    menu->setStyleSheet(
+        QStringLiteral("QComboBox{color:%1;background-color:%2;border:none;padding:2px %4px;}"
+                       "QComboBox:hover,QComboBox:on{background-color:%3;}"
+                       "QComboBox::drop-down{border:none;width:0;}"
+                       "QComboBox QAbstractItemView{color:%1;background-color:%2;"
+                       "border:1px solid %3;outline:none;"
+                       "selection-color:%1;selection-background-color:%3;}"
+                       "QComboBox QAbstractItemView::item{color:%1;padding:4px 10px;}"
+                       "QComboBox QAbstractItemView::item:selected{background-color:%3;padding:4px 10px;}"
+                       "QComboBox QAbstractItemView::indicator{width:0px;height:0px;}")
+            .arg(qs(fg), qs(bg), qs(active_bg))
+            .arg(pad_x));
     menu->setProperty("ostrel_fg", qs(fg));
     menu->setProperty("ostrel_bg", qs(bg));
 }

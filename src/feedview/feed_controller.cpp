@@ -1,6 +1,8 @@
 #include "feedview/feed_controller.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
+#include <unordered_map>
 #include <utility>
 
 #include "app/themes.h"
@@ -34,6 +36,18 @@ FeedController::FeedController(Widgets widgets, Gate gate, std::unique_ptr<Artic
     widgets_.reader.set_reading([this](TextRange shown) { return actions_->article_in(shown); });
     keys_ = new FeedKeys(widgets_.feed, *actions_);
     keys_->setParent(this);
+    QWidget* area = widgets_.feed.viewport();
+    empty_note_ = new QLabel(area);
+    empty_note_->setObjectName(QStringLiteral("empty_note"));
+    empty_note_->setTextFormat(Qt::PlainText);
+    empty_note_->setWordWrap(true);
+    empty_note_->setAlignment(Qt::AlignCenter);
+    empty_note_->setFont(ui::app_font(11));
+    empty_note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(empty_note_);
+    empty_note_->hide();
 }
 
 void FeedController::apply_colors(const themes::Palette& c) {
@@ -52,6 +66,7 @@ void FeedController::apply_colors(const themes::Palette& c) {
     configure_small_tag(view, LINK_TAG, color_of(c.link_fg), true);
     recolor_own_tags(view, color_of(c.link_fg));
     keys_->set_color(color_of(c.link_fg));
+    ui::set_colors(empty_note_, c.fg, c.feed_bg);
 }
 
 bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
@@ -63,7 +78,14 @@ FeedController::Arrival FeedController::take_news(const feed::NewsItem& item, bo
     Arrival arrival;
     if (!item.is_object()) return arrival;  // a data line whose JSON is not a record (null too)
     arrival.fresh = feed_.remember_hash(feed::news_hash(item));
-    if (!arrival.fresh || !admits(item, true)) return arrival;
+    if (!arrival.fresh) return arrival;
+    if (!admits(item, true)) {
+        if (!gate_.selection_admits(item)) {
+            ++held_back_;
+            update_empty_note();
+        }
+        return arrival;
+    }
     arrival.headline = insert_news(item, !live);
     arrival.drawn = true;
     if (!live) ++feed_.boot_drawn;
@@ -102,6 +124,7 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
     if (!silent) widgets_.reader.arrived();
     ++feed_.news_count;
     update_count_label();
+    if (empty_note_->isVisible()) empty_note_->hide();
     return lines.headline;
 }
 
@@ -144,24 +167,81 @@ void FeedController::clear_feed() {
     feed_.news_count = 0;
     actions_->forget();
     feed_.feed_items.clear();
+    hidden_remembered_ = 0;
+    held_back_ = 0;
     update_count_label();
+    update_empty_note();
     widgets_.reader.go_to_end();
 }
 
+void FeedController::update_empty_note() {
+    const bool filtered = gate_.filters_active && gate_.filters_active();
+    if (feed_.news_count > 0 || hidden() == 0 || !filtered) {
+        empty_note_->hide();
+        return;
+    }
+    empty_note_->setText(qs(i18n::t("feed.all_filtered", {{"n", std::to_string(hidden())}})));
+    empty_note_->show();
+}
+
+// Where the reader is: at the end, or with an item's action line at a height of the
+// view (the first one on screen from its top).
+FeedController::Place FeedController::place() const {
+    const TaggedTextView& view = widgets_.feed;
+    Place place;
+    place.at_end = view.at_end();
+    if (place.at_end) return place;
+    const int top = view.shown_range().start;
+    for (const auto& [n, entry] : actions_->entries()) {
+        if (place.hashes.empty()) {
+            const auto ranges = view.tag_ranges(qs(entry.ver_tag));
+            if (ranges.empty() || ranges.front().start < top) continue;
+            place.y = view.character_rect(ranges.front().start).top();
+        }
+        place.hashes.push_back(entry.hash);
+    }
+    place.at_end = place.hashes.empty();  // no item below the top: the reader sees the last ones
+    return place;
+}
+
+// The first of the items that is drawn again goes where the first one showed; none (the
+// new selection hides them all): the end.
+void FeedController::restore(const Place& place) {
+    TaggedTextView& view = widgets_.feed;
+    if (!place.at_end) {
+        std::unordered_map<std::string, const ArticleEntry*> drawn;
+        for (const auto& [n, entry] : actions_->entries()) drawn.emplace(entry.hash, &entry);
+        for (const std::string& hash : place.hashes) {
+            const auto found = drawn.find(hash);
+            if (found == drawn.end()) continue;
+            const auto ranges = view.tag_ranges(qs(found->second->ver_tag));
+            if (ranges.empty()) break;
+            view.place_line(ranges.front().start, place.y);
+            return;
+        }
+    }
+    view.scroll_to_end();
+}
+
 void FeedController::rebuild_feed() {
+    const Place before = place();
     const std::deque<feed::NewsItem> items = std::move(feed_.feed_items);
     widgets_.feed.clear();
     feed_.news_count = 0;
     actions_->forget();
     feed_.feed_items.clear();
+    hidden_remembered_ = 0;
     for (const auto& item : items) {
         if (admits(item, false)) {
             insert_news(item, true);
         } else {
             feed_.feed_items.push_back(item);
+            ++hidden_remembered_;
         }
     }
     update_count_label();
+    update_empty_note();
+    restore(before);
     widgets_.reader.forget_arrivals();
 }
 

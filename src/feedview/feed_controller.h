@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "feedview/article_actions.h"
 #include "feedview/feed_state.h"
@@ -33,6 +34,8 @@ class FeedController : public QObject {
     struct Gate {
         std::function<bool(const feed::NewsItem&)> selection_admits;
         std::function<int()> impact_threshold;
+        // Whether a saved filter is in force (none: never), for the empty feed's note.
+        std::function<bool()> filters_active = {};
     };
     // What became of an arriving item.
     struct Arrival {
@@ -65,14 +68,30 @@ class FeedController : public QObject {
     void insert_quote(const feed::QuoteItem& item);
     void trim_feed();
     void clear_feed();
-    // Redraws the remembered items under the selection in force.
+    // Redraws the remembered items under the selection in force; a reader at the end
+    // stays there, else the item at the top of the view stays where it showed.
     void rebuild_feed();
     void update_count_label();
+    // The items the selection hides: remembered ones it does not admit, and arrivals it
+    // held back since the feed was last cleared.
+    int hidden() const { return hidden_remembered_ + held_back_; }
+    // Over an empty feed while filters are in force and hide something: says so, with
+    // the count hidden. Shown or not after every change of the feed.
+    QLabel* empty_note() const { return empty_note_; }
     // Scrolls the feed to the drawn item with this hash and, with `open`, opens its
     // article when it is not open yet. False when the item is no longer in the feed.
     bool show_item(const std::string& hash, bool open);
 
   private:
+    struct Place {
+        bool at_end = true;
+        std::vector<std::string> hashes;  // the items from the first action line on screen down
+        int y = 0;                        // where that line showed, in the viewport
+    };
+    Place place() const;
+    void update_empty_note();
+    void restore(const Place& place);
+
     // The one gate: the selection must admit the item, and an arriving one must reach the
     // impact threshold. A rebuild leaves the threshold out: every remembered item reached
     // it when it arrived.
@@ -84,6 +103,9 @@ class FeedController : public QObject {
     FeedKeys* keys_ = nullptr;  // a child
     const themes::Palette* colors_ = nullptr;
     FeedState feed_;
+    int hidden_remembered_ = 0;
+    int held_back_ = 0;
+    QLabel* empty_note_ = nullptr;
 };
 
 }  // namespace ostrel::feedview

@@ -271,6 +271,24 @@ void TaggedTextView::scroll_to(int pos) {
     surface_->show_line(std::clamp(pos, 0, length()));
 }
 
+void TaggedTextView::place_line(int pos, int y) {
+    sync_layout();
+    pos = std::clamp(pos, 0, length());
+    surface_->set_top_line(surface_->top_line() + 1'000'000);  // as far down as the text goes
+    surface_->show_line(pos);
+    // From the top of the view (or the end), up one line at a time until the line is
+    // as low as it was; bounded by the lines of the view.
+    int steps = surface_->viewport()->height();
+    while (steps-- > 0 && surface_->top_line() > 0 && surface_->char_rect(pos).top() < y) {
+        const int before = surface_->char_rect(pos).top();
+        surface_->set_top_line(surface_->top_line() - 1);
+        if (surface_->char_rect(pos).top() - y > y - before) {  // one line too far
+            surface_->set_top_line(surface_->top_line() + 1);
+            break;
+        }
+    }
+}
+
 bool TaggedTextView::is_shown(int pos) const {
     sync_layout();
     return surface_->line_shown(std::clamp(pos, 0, length()));

@@ -102,6 +102,9 @@ class TaggedTextView : public QWidget {
     void scroll_to_end();
     // Scrolls as little as needed to show the character at pos.
     void scroll_to(int pos);
+    // Scrolls so that the line holding pos shows at height y of the viewport, or as near
+    // as the text above it and the end allow.
+    void place_line(int pos, int y);
     // Whether the end of the text is on screen (the view is scrolled to its end).
     bool at_end() const;
     // The text on screen, whole lines or not.

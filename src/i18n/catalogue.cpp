@@ -1,4 +1,4 @@
-// The message catalogue: 156 keys, the same set in Portuguese, English and Spanish.
+// The message catalogue: 161 keys, the same set in Portuguese, English and Spanish.
 #include "i18n/catalogue.h"
 
 namespace ostrel::i18n {
@@ -8,6 +8,11 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"lang.label", {"Idioma", "Language", "Idioma"}},
         {"bar.topics", {"Tópicos", "Topics", "Temas"}},
         {"bar.filters", {"Filtros", "Filters", "Filtros"}},
+        {"bar.filters_tip", {"Filtros de notícias", "News filters", "Filtros de noticias"}},
+        {"bar.filters_on_tip",
+         {"Filtros ativos: só aparecem as notícias que passam por eles",
+          "Filters on: only the news they let through is shown",
+          "Filtros activos: solo aparecen las noticias que los cumplen"}},
         {"bar.profile", {"Meu perfil", "My profile", "Mi perfil"}},
         {"bar.alarm", {"Alarme", "Alarm", "Alarma"}},
         {"bar.voice", {"Voz", "Voice", "Voz"}},
@@ -103,6 +108,10 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"feed.link_copied", {"✓\u00a0Link copiado", "✓\u00a0Link copied", "✓\u00a0Enlace copiado"}},
         {"feed.copy_fail", {"⚠\u00a0falha ao copiar", "⚠\u00a0failed to copy", "⚠\u00a0error al copiar"}},
         {"feed.count", {"{n} notícias", "{n} news", "{n} noticias"}},
+        {"feed.all_filtered",
+         {"Os filtros ativos escondem todas as notícias ({n} ocultas)",
+          "The active filters hide every news item ({n} hidden)",
+          "Los filtros activos ocultan todas las noticias ({n} ocultas)"}},
         {"feed.new_one", {"↓ 1 nova", "↓ 1 new", "↓ 1 nueva"}},
         {"feed.new_n", {"↓ {n} novas", "↓ {n} new", "↓ {n} nuevas"}},
         {"feed.new_tip",
@@ -139,6 +148,8 @@ const std::vector<CatalogueEntry>& catalogue() {
           "Your token expired or is invalid.\nEnter the new token:",
           "Tu token expiró o no es válido.\nIntroduce el nuevo token:"}},
         {"dlg.device_title", {"Dispositivo não autorizado", "Device not authorized", "Dispositivo no autorizado"}},
+        {"dlg.device_retry", {"Entrar de novo", "Sign in again", "Entrar de nuevo"}},
+        {"dlg.device_other_token", {"Outro token…", "Another token…", "Otro token…"}},
         {"dlg.device_msg",
          {"Este token já está vinculado a outro dispositivo.\nSolicite um novo token ao administrador ou use o "
           "comando:\n  seatadmin unclaim \"Seu Nome\"",

@@ -2,6 +2,7 @@
 // account workers, the account label, and the token, expiry and device-conflict dialogs.
 #include "relay/session_controller.h"
 
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -168,9 +169,33 @@ void SessionController::redraw_account_line() {
     }
 }
 
+// The user may sign in again from here: with the same token once the other device let
+// it go, or with another token; closing leaves the client signed out.
 void SessionController::on_device_conflict() {
-    QMessageBox::critical(&widgets_.parent, qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")));
-    set_status_(i18n::t("status.device_conflict"), "");
+    set_status_(i18n::t("status.device_conflict"), "trouble");
+    QMessageBox box(QMessageBox::Critical, qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")),
+                    QMessageBox::Retry | QMessageBox::Open | QMessageBox::Close, &widgets_.parent);
+    box.button(QMessageBox::Retry)->setText(qs(i18n::t("dlg.device_retry")));
+    box.button(QMessageBox::Open)->setText(qs(i18n::t("dlg.device_other_token")));
+    box.setDefaultButton(QMessageBox::Close);
+    box.exec();
+    const QAbstractButton* chosen = box.clickedButton();
+    const std::string device = field_text(conf_->snapshot(), "device_id");
+    if (chosen == box.button(QMessageBox::Retry)) {
+        set_status_(i18n::t("status.connecting"), "");
+        claim_and_start(std::string(unicode::trim(field_text(conf_->snapshot(), "token"))), device);
+    } else if (chosen == box.button(QMessageBox::Open)) {
+        const std::string token = ask_token();
+        if (token.empty()) return;
+        conf_->change([&](config::Config& c) {
+            c["token"] = token;
+            c["token_name"] = "";
+            c["token_expires"] = "";
+            c["jwt"] = "";
+        });
+        set_status_(i18n::t("status.connecting"), "");
+        claim_and_start(token, device);
+    }
 }
 
 void SessionController::on_token_expired() {

@@ -91,6 +91,18 @@ def controls(frame):
     return found
 
 
+def list_items(frame):
+    """(role, name, description) of every list item, showing or not."""
+    found = []
+    for node in nodes(frame):
+        try:
+            if node.getRoleName() == "list item":
+                found.append((node.getRoleName(), node.name, node.description))
+        except Exception:  # an object may vanish while the tree is walked
+            continue
+    return found
+
+
 def feed_text(frame):
     for node in nodes(frame):
         try:
@@ -126,10 +138,13 @@ def main():
 
         seen = controls(frame)
         found = [(role, name, description) for role, name, description, _ in seen]
+        # The language list's rows exist while its popup is closed, but only the rows that
+        # fit its unshown viewport count as showing: look for them among all objects.
+        listed = found + list_items(frame)
         for role, name, description in EXPECTED:
             want = {"text", "entry"} if role == "text" else {role}
             assert any(r in want and n == name and (description is None or d == description)
-                       for r, n, d in found), "no %s named %r (%r) in %r" % (role, name, description, found)
+                       for r, n, d in listed), "no %s named %r (%r) in %r" % (role, name, description, listed)
         for role, name, _ in found:
             assert name.strip(), "a %s without a name" % role
             assert role in CONTROL_ROLES, "unexpected role %r of %r" % (role, name)

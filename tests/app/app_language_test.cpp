@@ -1,6 +1,8 @@
 // The language switch on a real App: the account line, every strip that is up and the
 // toolbar's buttons are drawn again in the new language.
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -99,6 +101,29 @@ class AppLanguageTest : public QObject {
                                          .arg(QLatin1String(shown.what), QLatin1String(lang), actual, expected)));
                 }
             }
+        }
+    }
+
+    // The toolkit's own dialog buttons speak the client's language, those of a dialog
+    // already open included, and back to English.
+    void theToolkitsDialogButtonsFollowTheLanguage() {
+        AppFixture f(R"({"relay_host": "", "language": "es"})");
+        App& app = *f.app;
+        QDialogButtonBox open_box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        const struct {
+            const char* lang;
+            const char* cancel;
+        } table[] = {{"es", "Cancelar"}, {"en", "Cancel"}, {"pt", "Cancelar"}, {"en", "Cancel"}};
+        for (const auto& row : table) {
+            app.change_language(row.lang);
+            const QString cancel = QString::fromUtf8(row.cancel);
+            QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+            QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), cancel);
+            QTRY_COMPARE_WITH_TIMEOUT(open_box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+                                      cancel, BOUND_MS);
+            QMessageBox question(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                                 QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(question.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), cancel);
         }
     }
 

@@ -165,7 +165,10 @@ class AppPumpTest : public QObject {
         app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 4}}}));
         app.poll_once();
         QCOMPARE(label->text(), QStringLiteral("reconectando em 4s…"));
-        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));  // trouble: the fault colour
+        app.queue().put(ostrel::feed::make_status_event({"status.connecting", nullptr}));
+        app.poll_once();
+        QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));  // under way: dimmed
         app.set_conn_status("x", "expired");
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
     }

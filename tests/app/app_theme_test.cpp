@@ -2,6 +2,7 @@
 // drawn items, items drawn afterwards, scroll bars), the bars and an open search window;
 // every text of the header, toolbar and status bar reads at 4.5:1 or more in both themes,
 // modal dialogs included; at the 700-pixel minimum width nothing of the toolbar is clipped.
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
@@ -292,6 +293,85 @@ class AppThemeTest : public QObject {
         QCOMPARE(seen, QStringList({QStringLiteral("QMessageBox"), QStringLiteral("QInputDialog")}));
     }
 
+    // The language menu opened: every row paints its language's name, readable on the
+    // row's background, the current row included.
+    void theOpenLanguageMenuShowsEveryLanguage_data() { rows_for_both_themes(); }
+    void theOpenLanguageMenuShowsEveryLanguage() {
+        QFETCH(QString, theme);
+        AppFixture f(theme_config(theme));
+        App& app = *f.app;
+        QComboBox* menu = part<QComboBox>(app.widgets(), "opt_lang");
+        app.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.root()));
+        menu->showPopup();
+        QAbstractItemView* view = menu->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && view->window()->isVisible(), 5000);
+        settle(view->window());
+        if (qEnvironmentVariableIsSet("OSTREL_TEST_SHOTS")) {
+            shot(view->window())
+                .save(qEnvironmentVariable("OSTREL_TEST_SHOTS") + QStringLiteral("/lang-menu-") + theme +
+                      QStringLiteral(".png"));
+        }
+        const QImage image = shot(view->viewport());
+        QCOMPARE(menu->count(), 3);
+        for (int row = 0; row < menu->count(); ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0)).intersected(image.rect());
+            QVERIFY2(rect.height() >= view->fontMetrics().height() &&
+                         rect.width() >= view->fontMetrics().horizontalAdvance(menu->itemText(row)),
+                     qPrintable(menu->itemText(row)));
+            const QImage cell = image.copy(rect);
+            const QColor bg = dominant(cell);
+            const QColor ink = strongest(cell, bg);
+            QVERIFY2(contrast(ink, bg) >= 4.5, qPrintable(menu->itemText(row) + QStringLiteral(": ") + ink.name() +
+                                                          QStringLiteral(" on ") + bg.name()));
+            // Enough ink for a word, not a stray pixel of a frame.
+            int inked = 0;
+            for (int y = 0; y < cell.height(); ++y) {
+                for (int x = 0; x < cell.width(); ++x) inked += contrast(cell.pixelColor(x, y), bg) >= 3.0 ? 1 : 0;
+            }
+            QVERIFY2(inked >= 20, qPrintable(menu->itemText(row) + QStringLiteral(": ") + QString::number(inked)));
+        }
+        menu->hidePopup();
+    }
+
+    // A lost connection reads whole at the minimum width, in the fault colour, in every
+    // language and both themes.
+    void aLostConnectionShowsWholeInTheFaultColourAtTheMinimumWidth_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("theme");
+        for (const char* lang : {"pt", "en", "es"}) {
+            for (const char* theme : {"light", "dark"}) {
+                QTest::newRow((std::string(lang) + " " + theme).c_str()) << lang << theme;
+            }
+        }
+    }
+    void aLostConnectionShowsWholeInTheFaultColourAtTheMinimumWidth() {
+        QFETCH(QString, lang);
+        QFETCH(QString, theme);
+        AppFixture f(R"({"language": ")" + lang.toStdString() + R"(", "theme": ")" + theme.toStdString() + R"("})");
+        App& app = *f.app;
+        const auto& w = app.widgets();
+        app.root()->resize(700, 480);
+        // As the stream reports it: the longest wait it announces.
+        app.queue().put(
+            ostrel::feed::make_status_event(ostrel::feed::StatusMessage{"status.reconnecting", Json{{"s", 88}}}));
+        const QString text = QString::fromStdString(ostrel::i18n::t("status.reconnecting", {{"s", "88"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->text(), text, 5000);
+        settle(app.root());
+        QCOMPARE(app.root()->width(), 700);
+        QVERIFY2(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(text) <=
+                     part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width(),
+                 qPrintable(
+                     QStringLiteral("%1 px for %2 px of text")
+                         .arg(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width())
+                         .arg(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(text))));
+        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());  // not elided
+        const themes::Palette& c = app.preferences().colors();
+        QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), color(c.expired_fg));
+        expect_readable(part<ostrel::ui::ElidingLabel>(w, "lbl_status"));
+        QVERIFY(part<QFrame>(w, "controls")->geometry().right() < part<QFrame>(w, "header")->width());
+    }
+
     void atTheMinimumWidthTheToolbarShowsEveryTextAndTheStatusIsElided_data() {
         QTest::addColumn<QString>("lang");
         QTest::newRow("pt") << "pt";
@@ -327,9 +407,13 @@ class AppThemeTest : public QObject {
         } else {
             QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
         }
-        // The longest status of all does not fit beside the toolbar.
-        if (lang == QStringLiteral("es"))
-            QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), status);
+        // The longest status of all does not fit beside the toolbar: it reads whole on a
+        // row of its own.
+        if (lang == QStringLiteral("es")) {
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->geometry().top() >
+                    part<QFrame>(w, "controls")->geometry().bottom());
+        }
         app.set_conn_status("ok", "connected");
         QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.

@@ -5,6 +5,7 @@
 // a link holds the view, so the click lands on what it aimed at.
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -134,6 +135,57 @@ class ReaderPlaceTest : public QObject {
         QVERIFY(!reader_of(app).marker()->isVisible());
         deliver(app, items(44, 2));
         QVERIFY(feed.at_end());
+    }
+
+    // The language switch draws the feed anew: the reader at the end stays at the end, a
+    // reader scrolled up (or at the very top) still sees the items it saw.
+    void aLanguageSwitchKeepsTheItemsOnScreen_data() {
+        QTest::addColumn<int>("page_ups");
+        QTest::addColumn<bool>("to_top");
+        QTest::newRow("at the end") << 0 << false;
+        QTest::newRow("one page up") << 1 << false;
+        QTest::newRow("four pages up") << 4 << false;
+        QTest::newRow("at the top") << 0 << true;
+    }
+    void aLanguageSwitchKeepsTheItemsOnScreen() {
+        QFETCH(int, page_ups);
+        QFETCH(bool, to_top);
+        AppFixture f;
+        App& app = *f.app;
+        TaggedTextView& feed = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
+        std::vector<Json> both;
+        for (int i = 0; i < 60; ++i) {
+            both.push_back(news("h" + std::to_string(i), "Manchete " + std::to_string(i),
+                                {{"manchete_en", "Headline " + std::to_string(i)}}));
+        }
+        deliver(app, both);
+        QWidget* surface = feed.focusProxy();
+        for (int i = 0; i < page_ups; ++i) QTest::keyClick(surface, Qt::Key_PageUp);
+        if (to_top) feed.scroll_bar()->triggerAction(QAbstractSlider::SliderToMinimum);  // the bar dragged up
+        // The numbers of the headlines on screen.
+        const auto shown = [&feed] {
+            QList<int> numbers;
+            static const QRegularExpression headline(QStringLiteral("^(?:Manchete|Headline) (\\d+)$"),
+                                                     QRegularExpression::MultilineOption);
+            auto it = headline.globalMatch(feed.text(feed.shown_range()));
+            while (it.hasNext()) numbers.append(it.next().captured(1).toInt());
+            return numbers;
+        };
+        const QList<int> before = shown();
+        const bool at_end = feed.at_end();
+        QCOMPARE(at_end, page_ups == 0 && !to_top);
+        QVERIFY(before.size() >= 3);
+
+        app.change_language("en");
+        QVERIFY(feed.text(feed.shown_range()).contains(QStringLiteral("Headline")));
+        const QList<int> after = shown();
+        QCOMPARE(feed.at_end(), at_end);
+        if (at_end) QCOMPARE(after.back(), 59);
+        if (to_top) QCOMPARE(after.front(), 0);
+        // The same items, give or take one cut at either edge.
+        for (int i = 1; i + 1 < before.size(); ++i) {
+            QVERIFY2(after.contains(before[i]), qPrintable(QStringLiteral("item %1 not on screen").arg(before[i])));
+        }
     }
 
     void aPointerRestingOnALinkHoldsTheViewAndTheClickLandsThere() {

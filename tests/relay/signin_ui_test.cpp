@@ -1,7 +1,9 @@
 // Sign-in against the relay simulator: on the real window, the first-token dialog, the
 // magic-link exchange, expired JWTs, device conflicts and refused credentials from the
 // start-up on; on the session controller alone, a late account fetch and the account label.
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 #include "app/app.h"
@@ -9,6 +11,7 @@
 #include "app/event_queue.h"
 #include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "relay/relay_api.h"
 #include "relay/session_controller.h"
 #include "relay/signin.h"
 #include "storage/applog.h"
@@ -105,9 +108,51 @@ class SignInUiTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.device_conflict"), LIMIT_MS);
         QCOMPARE(f.dialogs.titles(), QStringList{tr_key("dlg.device_title")});
         QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->property("ostrel_fg").toString(),
-                 QStringLiteral("#666666"));
+                 QStringLiteral("#c62828"));  // the fault colour
         QVERIFY(sim.requests("/api/stream").empty());
         QVERIFY(sim.requests("/api/news").empty());
+    }
+
+    // The token bound to another device: the conflict dialog signs in again, with the
+    // same token once the other device let it go, or with another token the user types.
+    void aDeviceConflictCanBeResolvedFromTheDialog_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("token_after");
+        QTest::newRow("sign in again") << int(QMessageBox::Retry) << QString() << QString::fromLatin1(RelaySim::TOKEN);
+        QTest::newRow("another token") << int(QMessageBox::Open)
+                                       << QStringLiteral(" ") + QString::fromLatin1(RelaySim::MAGIC)
+                                       << QString::fromLatin1(RelaySim::MAGIC);
+    }
+    void aDeviceConflictCanBeResolvedFromTheDialog() {
+        QFETCH(int, button);
+        QFETCH(QString, typed);
+        QFETCH(QString, token_after);
+        RelaySim sim;
+        QCOMPARE(ostrel::feed::claim_device(sim.url(), {RelaySim::TOKEN, "the-other-desk", ""}), std::string("ok"));
+        std::deque<std::string> answers;
+        if (!typed.isEmpty()) answers.push_back(typed.toStdString());
+        AppFixture f(config_for(sim, {{"token", RelaySim::TOKEN}}), AppFixture::fast_timing(), answers);
+        f.dialogs.queue_button(button);
+        QStringList buttons;
+        f.dialogs.inspect_with([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (box == nullptr) return;
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            // The other desk signs out while the dialog is up.
+            if (button == QMessageBox::Retry) sim.control("POST", "/_control/unbind");
+        });
+        App& app = *f.app;
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.connected"), LIMIT_MS);
+        QVERIFY2(buttons.contains(tr_key("dlg.device_retry")) && buttons.contains(tr_key("dlg.device_other_token")),
+                 qPrintable(buttons.join(QStringLiteral(" | "))));
+        QCOMPARE(f.dialogs.titles().front(), tr_key("dlg.device_title"));
+        QCOMPARE(QString::fromStdString(f.config()["token"].get<std::string>()), token_after);
+        const auto claims = sim.requests("/api/claim");
+        QCOMPARE(claims.size(), size_t{3});  // the other desk's, the refused one, the one that signed in
+        QCOMPARE(claims[1]["headers"]["X-Device-Id"].get<std::string>(),
+                 claims[2]["headers"]["X-Device-Id"].get<std::string>());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/stream").empty(), LIMIT_MS);
     }
 
     void aRefusedClaimAsksForANewTokenThatKeepsTheDeviceId() {

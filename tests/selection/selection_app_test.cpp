@@ -3,13 +3,16 @@
 // windows that follow a language switch. The selection's own rules are tested on its
 // controller alone (selection_controller_test).
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "banners/market_strips.h"
 #include "banners/strips.h"
 #include "feedview/feed_support.h"
+#include "i18n/i18n.h"
 #include "selection/filters_window.h"
 #include "selection/selection_controller.h"
 #include "selection/topics_window.h"
@@ -106,6 +109,83 @@ class SelectionAppTest : public QObject {
         QVERIFY(feed_text(app).contains(q("Petroleo sobe")));
         QVERIFY(!feed_text(app).contains(q("Dolar cai")));
     }
+    // A filter in force shows on the toolbar; a feed it empties says so, with the count
+    // of what it hides, until an item passes or the filter is switched off.
+    void an_active_filter_shows_on_the_toolbar_and_over_the_feed_it_empties() {
+        const Json conf = Json::parse(offline_config());
+        AppFixture f(Json{{"relay_host", conf["relay_host"]},
+                          {"topics_taxonomy", conf["topics_taxonomy"]},
+                          {"filters", Json::array({{{"name", "Óleo"}, {"sentence", "petroleo"}, {"active", true}}})}}
+                         .dump());
+        App& app = *f.app;
+        QPushButton* button = part<QPushButton>(app.widgets(), "btn_filters");
+        const QLabel* note = app.feed().empty_note();
+        const auto tip = [](const char* key) { return QString::fromStdString(i18n::t(key)); };
+        QCOMPARE(button->toolTip(), tip("bar.filters_on_tip"));
+        QVERIFY(app.widgets().filters_shown_active());
+        QVERIFY(!note->isVisible());  // nothing arrived: nothing is hidden yet
+        const QImage looks_on = button->grab().toImage();
+
+        deliver(app, {tagged("e1", "Dolar cai", "economia"), tagged("e2", "Bolsa sobe", "economia")});
+        QVERIFY(feed_text(app).trimmed().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 5000);
+        QCOMPARE(note->text(), QString::fromStdString(i18n::t("feed.all_filtered", {{"n", "2"}})));
+        app.change_language("en");
+        QCOMPARE(note->text(), q("The active filters hide every news item (2 hidden)"));
+        app.change_language("pt");
+
+        deliver(app, {tagged("e3", "Petroleo sobe", "economia")});
+        QVERIFY(!note->isVisible());
+        click(part<QPushButton>(app.widgets(), "btn_clear"));
+        deliver(app, {tagged("e4", "Juros sobem", "economia")});
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 5000);
+        QCOMPARE(note->text(), QString::fromStdString(i18n::t("feed.all_filtered", {{"n", "1"}})));
+
+        click(button);
+        QPointer<selection::FiltersWindow> win = app.selection_controller().windows().filters;
+        QVERIFY(win);
+        click_box(win->rows().at(0).active);
+        QVERIFY(!app.selection_controller().filters_active());
+        QVERIFY(!app.widgets().filters_shown_active());
+        QCOMPARE(button->toolTip(), tip("bar.filters_tip"));
+        QVERIFY(button->grab().toImage() != looks_on);
+        QVERIFY(!note->isVisible());
+    }
+
+    // A new filter hides some items: a reader scrolled up still sees, where they were,
+    // the items on screen that the filter lets through.
+    void a_new_filter_keeps_the_readers_place_among_what_it_lets_through() {
+        AppFixture f(offline_config());
+        App& app = *f.app;
+        feedview::TaggedTextView& view = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");
+        std::vector<Json> items;
+        for (int i = 0; i < 60; ++i) {
+            const std::string topic = i % 2 == 0 ? "Petroleo" : "Dolar";
+            items.push_back(tagged("i" + std::to_string(i), topic + " " + std::to_string(i), "economia"));
+        }
+        deliver(app, items);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(view.focusProxy(), Qt::Key_PageUp);
+        const auto shown = [&view](const char* word) {
+            QList<int> numbers;
+            const QRegularExpression headline(QStringLiteral("^%1 (\\d+)$").arg(QLatin1String(word)),
+                                              QRegularExpression::MultilineOption);
+            auto it = headline.globalMatch(view.text(view.shown_range()));
+            while (it.hasNext()) numbers.append(it.next().captured(1).toInt());
+            return numbers;
+        };
+        const QList<int> before = shown("Petroleo");
+        QVERIFY(before.size() >= 2 && !view.at_end());
+
+        click(part<QPushButton>(app.widgets(), "btn_filters"));
+        QPointer<selection::FiltersWindow> win = app.selection_controller().windows().filters;
+        QTest::keyClicks(win->widgets().add_sentence, q("petroleo"));
+        click(win->widgets().add);
+        QVERIFY(shown("Dolar").isEmpty());
+        const QList<int> after = shown("Petroleo");
+        QVERIFY2(after.contains(before[1]), qPrintable(QStringLiteral("item %1 not on screen").arg(before[1])));
+        QVERIFY(!view.at_end());
+    }
+
     void unticking_the_last_market_topic_hides_the_holiday_strip() {
         RelaySim sim({"--history", "0", "--rate", "0", "--quiet", "--holiday-in", "2"});
         AppTiming timing = AppFixture::fast_timing();

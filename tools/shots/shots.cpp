@@ -1,8 +1,13 @@
 // Pictures of the client for the docs: the real window with its strips, then the topics
-// and filters windows opened over its live feed, grabbed once the relay's events have arrived.
-//   ostrel-shots CONFIG OUT_PREFIX [SETTLE_MS]
-// writes OUT_PREFIX-strips.png, OUT_PREFIX-topics.png and OUT_PREFIX-filters.png.
+// and filters windows opened over its live feed, grabbed once the relay's events have arrived,
+// then the language menu open.
+//   ostrel-shots CONFIG OUT_PREFIX [SETTLE_MS] [--switch-theme] [--width=PX]
+// writes OUT_PREFIX-strips.png, OUT_PREFIX-topics.png, OUT_PREFIX-filters.png and
+// OUT_PREFIX-language.png. --switch-theme switches the theme at run time first, as the
+// theme button does; --width sets the main window's width.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
@@ -12,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/exit.h"
+#include "app/main_window.h"
 #include "app/widgets.h"
 #include "relay/http.h"
 #include "selection/filters_window.h"
@@ -36,16 +42,23 @@ void settle(int ms) {
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+bool save_screen(QWidget* main, QWidget* fallback, const std::string& path);
+
 // `window` placed over the right half of the main window, and the screen grabbed where
 // the main window is: the window as the user sees it over the live feed.
 bool save_over(QWidget* main, QWidget* window, const std::string& path) {
     if (main == nullptr || window == nullptr) return save(window, path);
     window->move(main->x() + main->width() - window->width() - 24, main->y() + 96);
     window->raise();
+    return save_screen(main, window, path);
+}
+
+// The screen where the main window is, after a moment: what shows over it included.
+bool save_screen(QWidget* main, QWidget* fallback, const std::string& path) {
     settle(800);
     const QPixmap shot =
         QGuiApplication::primaryScreen()->grabWindow(0, main->x(), main->y(), main->width(), main->height());
-    if (shot.isNull() || !shot.save(QString::fromStdString(path))) return save(window, path);
+    if (shot.isNull() || !shot.save(QString::fromStdString(path))) return save(fallback, path);
     return true;
 }
 
@@ -68,13 +81,25 @@ int main(int argc, char** argv) {
     ostrel::ui::install_font_fallbacks();
     const std::string prefix = argv[2];
     const int settle_ms = argc > 3 ? std::stoi(argv[3]) : 5000;
+    bool switch_theme = false;
+    int width = 0;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--switch-theme") switch_theme = true;
+        if (arg.starts_with("--width=")) width = std::stoi(arg.substr(8));
+    }
 
     int status = 1;
     bool written = true;
     {  // App ends here, before the process does
         ostrel::App app(argv[1]);
+        if (width > 0) app.root()->resize(width, app.root()->height());
         QTimer::singleShot(settle_ms, &app, [&] {
             QWidget* main = main_window();
+            if (switch_theme) {
+                app.toggle_theme();
+                settle(500);
+            }
             written = save(main, prefix + "-strips.png");
             app.selection_controller().open_topics();
             QApplication::processEvents();
@@ -86,7 +111,13 @@ int main(int argc, char** argv) {
             written = save_over(main, app.selection_controller().windows().filters.data(), prefix + "-filters.png") &&
                       written;
             app.selection_controller().windows().filters->close();
-            if (main != nullptr) main->close();
+            if (main != nullptr) {
+                auto* menu = app.widgets().findChild<QComboBox*>(QStringLiteral("opt_lang"));
+                menu->showPopup();
+                written = save_screen(main, menu->view()->window(), prefix + "-language.png") && written;
+                menu->hidePopup();
+                main->close();
+            }
         });
         status = app.run();
     }
