@@ -15,6 +15,7 @@
 
 #include "i18n/i18n.h"
 #include "notify/desktop_notifier.h"
+#include "private_bus.h"
 
 using namespace ostrel::notify;
 using namespace std::chrono_literals;
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int LIMIT_MS = 20'000;
-const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+const QString& SERVICE = ostrel::testing::NOTIFICATIONS_SERVICE;
 const Identity IDENTITY{QStringLiteral("OstrelMonitor"), QStringLiteral("io.ostrel.OstrelMonitor"),
                         QStringLiteral("io.ostrel.OstrelMonitor")};
 
@@ -49,16 +50,8 @@ class DesktopNotifierTest : public QObject {
   private slots:
     // A private session bus for this process, set before Qt first connects to one.
     void initTestCase() {
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus_.waitForStarted(LIMIT_MS));
-        QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine() || bus_.waitForReadyRead(100), LIMIT_MS);
-        const QByteArray address = bus_.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        service_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_NOTIFY_SERVICE)});
-        QVERIFY(service_.waitForStarted(LIMIT_MS));
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(SERVICE), LIMIT_MS);
+        ostrel::testing::start_bus_and_service(bus_, service_, LIMIT_MS);
+        if (QTest::currentTestFailed()) return;
     }
     void cleanupTestCase() {
         for (QProcess* p : {&service_, &bus_}) {

@@ -26,6 +26,7 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notify_controller.h"
 #include "notify/tray.h"
+#include "private_bus.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -37,7 +38,7 @@ using ostrel::testing::part;
 namespace {
 
 constexpr int LIMIT_MS = 20'000;
-const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+const QString& SERVICE = ostrel::testing::NOTIFICATIONS_SERVICE;
 const char* NO_RELAY = R"({"relay_host": ""})";
 
 // A negative item of impact 85 passes the siren's rule (no topic tags: financial).
@@ -89,16 +90,8 @@ class NotifyAppTest : public QObject {
   private slots:
     // A private session bus for this process, set before Qt first connects to one.
     void initTestCase() {
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus_.waitForStarted(LIMIT_MS));
-        QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine() || bus_.waitForReadyRead(100), LIMIT_MS);
-        const QByteArray address = bus_.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        service_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_NOTIFY_SERVICE)});
-        QVERIFY(service_.waitForStarted(LIMIT_MS));
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(SERVICE), LIMIT_MS);
+        ostrel::testing::start_bus_and_service(bus_, service_, LIMIT_MS);
+        if (QTest::currentTestFailed()) return;
         tray_host_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_TRAY_HOST)});
         QVERIFY(tray_host_.waitForStarted(LIMIT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
