@@ -121,6 +121,12 @@ for p in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.
   fi
 done
 
+# The toolkit's own texts (dialog buttons) in Portuguese and Spanish: the same .qm files as
+# the Linux packages', in <root>/translations, where the relocatable toolkit looks (its
+# prefix is the folder above its DLLs).
+mkdir -p "$stage/translations"
+cp /usr/share/qt6/translations/qtbase_pt_BR.qm /usr/share/qt6/translations/qtbase_es.qm "$stage/translations/"
+
 # The DLLs of the executable and the plugins.
 plugin_files=()
 while IFS= read -r -d '' plugin; do plugin_files+=("$plugin"); done < <(find "$stage/bin" -mindepth 2 -name '*.dll' -print0)
