@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "audio/audio.h"
-#include "util/iso_time.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
 
@@ -73,15 +72,5 @@ std::string AppFixture::config_text() const { return read_file(dir.file("config.
 Json AppFixture::config() const { return Json::parse(config_text()); }
 
 std::string AppFixture::log_text() const { return read_file(dir.file("ostrel.log")); }
-
-Json holiday_today_reply() {
-    const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
-    return Json{{"today", today},
-                {"holidays", Json::array({{{"date", today},
-                                           {"name", "Tiradentes"},
-                                           {"country", "BR"},
-                                           {"market", "B3"},
-                                           {"market_closed", true}}})}};
-}
 
 }  // namespace ostrel::testing

@@ -60,7 +60,4 @@ struct AppFixture {
     std::unique_ptr<App> app;
 };
 
-// A holidays reply naming today (local date) as a market holiday of B3.
-Json holiday_today_reply();
-
 }  // namespace ostrel::testing

@@ -3,10 +3,12 @@
 // follows the injected calendar and keeps a dismissal across a restart, and the holiday
 // and version workers reach the strips (the version through the event queue).
 #include <QBoxLayout>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
-#include "app/app_fixture.h"
+#include "app/ui_support.h"
+#include "support/test_support.h"
 #include "app/event_queue.h"
 #include "banners/dismissals.h"
 #include "banners/market_strips.h"

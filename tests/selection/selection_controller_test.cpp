@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_fixture.h"
+#include "app/ui_support.h"
 #include "app/themes.h"
 #include "i18n/i18n.h"
 #include "selection/filters_window.h"

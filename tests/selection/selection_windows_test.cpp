@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "app/app_fixture.h"
+#include "app/ui_support.h"
 #include "app/themes.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "util/iso_time.h"
+
 namespace fs = std::filesystem;
 
 namespace ostrel::testing {
@@ -47,6 +49,16 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+Json holiday_today_reply() {
+    const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));
+    return Json{{"today", today},
+                {"holidays", Json::array({{{"date", today},
+                                           {"name", "Tiradentes"},
+                                           {"country", "BR"},
+                                           {"market", "B3"},
+                                           {"market_closed", true}}})}};
 }
 
 }  // namespace ostrel::testing

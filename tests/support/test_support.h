@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "util/json.h"
+
 namespace ostrel::testing {
 
 // A fresh directory under the system's temporary directory, removed on destruction.
@@ -29,5 +31,8 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+
+// A holidays reply naming today (local date) as a market holiday of B3.
+Json holiday_today_reply();
 
 }  // namespace ostrel::testing
