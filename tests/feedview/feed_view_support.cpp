@@ -139,7 +139,9 @@ void FeedRig::take(const std::vector<Json>& items, bool live) {
 
 SimFeedRig::SimFeedRig(const std::string& relay_suffix) : sim({"--history", "0", "--rate", "0", "--quiet"}) {
     rig = std::make_unique<FeedRig>(Json{{"relay_host", sim.url() + relay_suffix}, {"token", RelaySim::TOKEN}});
-    rig->creds->set(feed::Credentials{.token = RelaySim::TOKEN}, 1);  // signed in by the token
+    feed::Credentials signed_in;
+    signed_in.token = RelaySim::TOKEN;
+    rig->creds->set(signed_in, 1);  // signed in by the token
 }
 
 void SimFeedRig::publish(const Json& item) {
