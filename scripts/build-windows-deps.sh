@@ -215,14 +215,16 @@ build_espeak-ng() {
 }
 build_qtbase() {
   # Core, Gui, Widgets and the Windows platform plugin; the toolkit's own copies of its
-  # third-party code (zlib, PCRE2, libpng, HarfBuzz). No OpenGL: the widgets draw in
-  # software, as the Linux client's do. No tablet input: the Windows plugin's tablet
-  # support needs wintab.h, which Debian's source leaves out (its licence forbids changes).
+  # third-party code (zlib, PCRE2, libpng, HarfBuzz). OpenGL stays in (the desktop one of
+  # the system's opengl32.dll): the Windows plugin of this version uses its OpenGL context
+  # whether the feature is on or not, and does not compile without it; the widgets still
+  # draw in software. No tablet input: the Windows plugin's tablet support needs
+  # wintab.h, which Debian's source leaves out (its licence forbids changes).
   local host_cmake
   host_cmake=$(dirname "$(dpkg -L qt6-base-dev | grep '/Qt6HostInfo/Qt6HostInfoConfig.cmake$' | head -n1)")
   cmake_build qtbase -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$host_cmake")" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_opengl=ON -DFEATURE_vulkan=OFF \
     -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF -DFEATURE_openssl=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
