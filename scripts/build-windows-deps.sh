@@ -32,12 +32,26 @@ declare -A BINARY=(
   [curl]=libcurl4-openssl-dev [espeak-ng]=libespeak-ng-dev [qtbase]=qt6-base-dev
 )
 
+# Where the mirror has lost the upstream tarball of the Linux build's version, the source
+# of the next Debian release, taken straight from the pool: espeak-ng 1.51's tarball is
+# gone; 1.52.0 reads the same voice data (phoneme data format 0x014801), so the Linux
+# package's data still serves it.
+declare -A NEXT_RELEASE=([espeak-ng]=1.52.0+dfsg-5)
+
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+need_packages() {  # need_packages <Debian package>...: the build tools a package needs
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
 
 # Debian's source lines for the suites the binary lines name (bookworm, its updates and
 # its security archive), added once.
@@ -99,6 +113,8 @@ fetch() {
     if [ "$u" = "$upstream" ] && [ "$v" != "$want" ]; then tries+=("$v"); fi
   done < <(apt-cache showsrc "$spkg" | awk '/^Version:/ {print $2}' | sort -ruV)
   local v dir
+  local next=${NEXT_RELEASE[$1]:-}
+  [ -z "$next" ] || tries+=("$next")
   for v in "${tries[@]}"; do
     dir=$work/sources/$spkg-${v#*:}  # no epoch: a colon in a path trips some tools
     if [ ! -f "$dir/.unpacked" ]; then
@@ -113,7 +129,9 @@ fetch() {
     fi
     SRC_DIR=$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1)
     SRC_VERSION=$v
-    if [ "$v" != "$want" ]; then
+    if [ "$v" = "$next" ]; then
+      echo "  WARNING: no source of $spkg $upstream is on the mirror; built $v, of the next Debian release"
+    elif [ "$v" != "$want" ]; then
       echo "  WARNING: $spkg $want (what the Linux build links) is not on the mirror; built $v, the same upstream version"
     fi
     return 0
@@ -197,6 +215,8 @@ build_curl() {
 build_espeak-ng() {
   # The library only: its voice data is the Linux package's (espeak-ng-data), the same
   # files on every little-endian system, laid beside the client by build-windows.sh.
+  # Its source ships no configure script: autotools make it.
+  need_packages autoconf automake libtool
   local b=$work/build/espeak-ng
   rm -rf "$b"
   cp -a "$SRC_DIR" "$b"
@@ -205,7 +225,7 @@ build_espeak-ng() {
   ./configure --host=$host --prefix="$prefix" CC=$host-gcc-posix CXX=$host-g++-posix \
     --without-pcaudiolib --without-sonic --without-async --without-mbrola --without-speechplayer \
     --disable-static --enable-shared
-  make -j"$jobs" src/libespeak-ng.la
+  make -j"$jobs" src/libespeak-ng.la LDFLAGS=-no-undefined  # a DLL may leave no symbol undefined
   mkdir -p "$prefix/include/espeak-ng" "$prefix/lib/pkgconfig" "$prefix/bin"
   cp src/include/espeak-ng/*.h "$prefix/include/espeak-ng/"
   ./libtool --mode=install install -c src/libespeak-ng.la "$prefix/lib/"

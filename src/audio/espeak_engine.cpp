@@ -5,10 +5,12 @@
 #endif
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "audio/wav_file.h"
+#include "storage/paths.h"
 
 namespace ostrel::audio {
 
@@ -38,8 +40,17 @@ int collect_samples(short* wav, int count, espeak_EVENT* events) {
     return 0;
 }
 
+// The voice data laid out beside the client's own resources (<prefix>/share/espeak-ng-data,
+// the Windows zip's layout), or empty: the library's own place then (the Linux package's).
+std::string shipped_voice_data() {
+    const auto dir = std::filesystem::path(paths::bundle_dir()).parent_path() / "espeak-ng-data";
+    std::error_code error;
+    return std::filesystem::is_directory(dir, error) ? dir.string() : std::string{};
+}
+
 std::string initialise() {
-    espeak_ng_InitializePath(nullptr);
+    const std::string voice_data = shipped_voice_data();
+    espeak_ng_InitializePath(voice_data.empty() ? nullptr : voice_data.c_str());
     espeak_ng_ERROR_CONTEXT context = nullptr;
     espeak_ng_STATUS status = espeak_ng_Initialize(&context);
     if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
