@@ -32,11 +32,31 @@ if [ ! -x "$sim" ]; then
   cmake --build build --target ostrel-relay-sim
 fi
 
+# The Wine prefix: a crash prints its backtrace instead of waiting on a dialog, and Windows'
+# fonts: Wine has no Segoe UI, nor a colour emoji font it can
+# draw (it skips Noto Color Emoji), so the families the client asks for on Windows are
+# stood in for by Noto Sans and by Symbola's monochrome emoji (taken from Debian's package
+# into the prefix only, never installed on this system).
+windows_prefix() {
+  local tmp fonts=$WINEPREFIX/drive_c/windows/Fonts
+  tmp=$(mktemp -d)
+  printf '%s\r\n' REGEDIT4 '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Segoe UI"="Noto Sans"' '"Segoe UI Emoji"="Symbola"' '"Segoe UI Symbol"="Symbola"' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$tmp/prefix.reg"
+  /usr/lib/wine/wine64 regedit "$tmp/prefix.reg"  # sets a new prefix up first
+  if [ ! -f "$fonts/Symbola_hint.ttf" ]; then
+    (cd "$tmp" && apt-get download -qq fonts-symbola && dpkg-deb -x fonts-symbola_*.deb root)
+    cp "$tmp"/root/usr/share/fonts/truetype/*/Symbola_hint.ttf "$fonts/"
+  fi
+  rm -rf "$tmp"
+}
+
 export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/build-win64/wineprefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
 if [ "$client" = 1 ]; then
   zip=$(scripts/build-windows.sh | tail -n1)
+  windows_prefix
   tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
     status=$?
 else

@@ -18,8 +18,13 @@ const QString FAMILY = QString::fromLatin1(FONT_FAMILY);
 }
 
 void install_font_fallbacks() {
+#if defined(_WIN32)
+    // Windows' own colour emoji, then its symbols (the feed's actions, the toolbar's icons).
+    QFont::insertSubstitutions(FAMILY, {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Segoe UI Symbol")});
+#else
     QFont::insertSubstitutions(
         FAMILY, {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+#endif
 }
 
 QFont app_font(int point_size, bool bold) {

@@ -11,7 +11,6 @@ executable directory, moved elsewhere, does the same with its data beside it.
 Usage: installed_client_test.py BUILD_DIR SIMULATOR
 Run under xvfb-run (DISPLAY must be set), with OSTREL_EXPECTED_VERSION naming the project
 version."""
-import array
 import glob
 import json
 import os
@@ -21,10 +20,10 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from whole_program_test import DEADLINE, close_window, find_window, journal_records, wait_for  # noqa: E402
+from whole_program_test import (DEADLINE, AudioFile, close_window, find_window, journal_records, post,  # noqa: E402
+                                subscribers, wait_for)
 
 from Xlib import display  # noqa: E402
 
@@ -117,37 +116,6 @@ def tree(root):
             st = os.lstat(path)
             out[os.path.relpath(path, root)] = (st.st_size, st.st_mtime_ns)
     return out
-
-
-class AudioFile:
-    """SDL's disk driver output (16-bit samples), read on as it grows."""
-
-    def __init__(self, path):
-        self.path, self.offset, self.peak = path, 0, 0
-
-    def loud(self):
-        try:
-            with open(self.path, "rb") as f:
-                f.seek(self.offset)
-                data = f.read()
-        except OSError:
-            return False
-        data = data[:len(data) - len(data) % 2]
-        self.offset += len(data)
-        samples = array.array("h", data)
-        if samples:
-            self.peak = max(self.peak, max(abs(s) for s in samples))
-        return self.peak > 3000
-
-
-def post(url, body):
-    request = urllib.request.Request(url, data=json.dumps(body).encode(), method="POST",
-                                     headers={"Content-Type": "application/json"})
-    return json.load(urllib.request.urlopen(request, timeout=DEADLINE))
-
-
-def subscribers(url):
-    return json.load(urllib.request.urlopen(url + "/_control/state", timeout=DEADLINE))["subscribers"]
 
 
 def start_simulator(simulator):

@@ -5,12 +5,14 @@ screenshot can be taken, and closing the window ends the process with status 0.
 Usage: whole_program_test.py CLIENT SIMULATOR [SCREENSHOT_DIR]
 Run under xvfb-run (DISPLAY must be set), with OSTREL_EXPECTED_VERSION naming the project
 version the client was built with."""
+import array
 import json
 import os
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 from Xlib import X, display, protocol
 
@@ -77,6 +79,37 @@ def check_journal_complete(data):
     sheet = openpyxl.load_workbook(os.path.join(data, "News.xlsx")).active
     rows = sheet.max_row - 1  # header
     assert rows == records, "workbook rows %d, journal records %d" % (rows, records)
+
+
+class AudioFile:
+    """SDL's disk driver output (16-bit samples), read on as it grows."""
+
+    def __init__(self, path):
+        self.path, self.offset, self.peak = path, 0, 0
+
+    def loud(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except OSError:
+            return False
+        data = data[:len(data) - len(data) % 2]
+        self.offset += len(data)
+        samples = array.array("h", data)
+        if samples:
+            self.peak = max(self.peak, max(abs(s) for s in samples))
+        return self.peak > 3000
+
+
+def post(url, body):
+    request = urllib.request.Request(url, data=json.dumps(body).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    return json.load(urllib.request.urlopen(request, timeout=DEADLINE))
+
+
+def subscribers(url):
+    return json.load(urllib.request.urlopen(url + "/_control/state", timeout=DEADLINE))["subscribers"]
 
 
 def main():
