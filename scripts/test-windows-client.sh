@@ -52,7 +52,7 @@ windows_prefix() {
 }
 
 export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/build-win64/wineprefix}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
 if [ "$client" = 1 ]; then
   zip=$(scripts/build-windows.sh | tail -n1)

@@ -1,9 +1,12 @@
 #include "app/end_requests.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 
 #ifdef _WIN32
 #include <QWinEventNotifier>
+
+#include "platform/win32.h"
 #else
 #include <QSocketNotifier>
 #endif
@@ -13,6 +16,25 @@
 #include "storage/applog.h"
 
 namespace ostrel::ui {
+
+#ifdef _WIN32
+namespace {
+
+// Qt answers the end of the session on its own windows by leaving the UI loop at once,
+// which skips the close every other end request goes through (the windows' own close,
+// the settings they save). The platform layer's hidden window hears the same message and
+// holds the process up until that close is done; Qt's windows leave the message to it.
+class LeaveSessionEndToWatch : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        if (type != "windows_generic_MSG" || static_cast<const MSG*>(message)->message != WM_ENDSESSION) return false;
+        *result = 0;
+        return true;
+    }
+};
+
+}  // namespace
+#endif
 
 EndRequestWatch::EndRequestWatch() {
     std::intptr_t handle = 0;
@@ -26,6 +48,8 @@ EndRequestWatch::EndRequestWatch() {
 #ifdef _WIN32
     auto* notifier = new QWinEventNotifier(reinterpret_cast<Qt::HANDLE>(handle));
     QObject::connect(notifier, &QWinEventNotifier::activated, [this] { guard([this] { heard(); }); });
+    session_end_filter_ = std::make_unique<LeaveSessionEndToWatch>();
+    QCoreApplication::instance()->installNativeEventFilter(session_end_filter_.get());
 #else
     auto* notifier = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, [this] { guard([this] { heard(); }); });
@@ -34,7 +58,9 @@ EndRequestWatch::EndRequestWatch() {
     // A request that came before the loop runs is in the pipe (or the event) already.
 }
 
-EndRequestWatch::~EndRequestWatch() = default;
+EndRequestWatch::~EndRequestWatch() {
+    if (session_end_filter_) QCoreApplication::instance()->removeNativeEventFilter(session_end_filter_.get());
+}
 
 void EndRequestWatch::heard() {
     const auto names = platform::take_end_requests();

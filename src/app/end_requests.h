@@ -8,6 +8,8 @@
 #include <QObject>
 #include <memory>
 
+class QAbstractNativeEventFilter;
+
 namespace ostrel::ui {
 
 class EndRequestWatch {
@@ -25,6 +27,7 @@ class EndRequestWatch {
     void heard();
 
     std::unique_ptr<QObject> notifier_;
+    std::unique_ptr<QAbstractNativeEventFilter> session_end_filter_;  // Windows only
     bool ending_ = false;
 };
 
