@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/ui_support.h"
 #include "feed_view_support.h"
 #include "i18n/i18n.h"
 
@@ -48,8 +49,7 @@ class ArticleActionsTest : public QObject {
 
   private slots:
     void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
     }
 
     void viewShowsTheTextUnderTheActionLineAndHideRestoresTheItemExactly() {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "app/ui_support.h"
 #include "feed_support.h"
 #include "feedview/feed_controller.h"
 #include "feedview/feed_keys.h"
@@ -54,8 +55,7 @@ class FeedKeysTest : public QObject {
 
   private slots:
     void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
     }
 
     void keysWalkTheItemsAndKeepTheCurrentOneInViewWithAFrame() {

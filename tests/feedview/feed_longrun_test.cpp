@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "app/ui_support.h"
 #include "feed_support.h"
 #include "i18n/i18n.h"
 #include "support/measure.h"
@@ -34,8 +35,7 @@ class FeedLongRunTest : public QObject {
 
   private slots:
     void twentyThousandLiveItemsAtTheCapStayBounded() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
         AppFixture f;
         App& app = *f.app;
         const auto& view = *part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed");

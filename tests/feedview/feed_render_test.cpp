@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "app/ui_support.h"
 #include "feed_view_support.h"
 #include "app/widgets.h"
 #include "feedview/open_external.h"
@@ -49,8 +50,7 @@ class FeedRenderTest : public QObject {
 
   private slots:
     void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
     }
 
     void aFullItemDrawsEveryStepWithItsTags() {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/ui_support.h"
 #include "feed_support.h"
 #include "app/widgets.h"
 #include "feedview/open_external.h"
@@ -27,8 +28,7 @@ class FeedWiringTest : public QObject {
 
   private slots:
     void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
     }
 
     void aLinkTheSystemCannotOpenLeavesAWarning() {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/ui_support.h"
 #include "feed_support.h"
 #include "feedview/reader_place.h"
 #include "i18n/i18n.h"
@@ -44,8 +45,7 @@ class ReaderPlaceTest : public QObject {
 
   private slots:
     void init() {
-        qputenv("LC_ALL", "C.UTF-8");
-        ostrel::i18n::set_language("pt");
+        ostrel::testing::neutral_language();
     }
 
     // The feed already at its 6,000-line cap, so every arrival also trims the top.
