@@ -8,8 +8,7 @@ import json
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+from bus_service import serve
 
 IFACE = "org.freedesktop.Notifications"
 CONTROL = "org.ostrel.TestNotifications"
@@ -84,14 +83,5 @@ class Service(dbus.service.Object):
         self.ActionInvoked(nid, key)
 
 
-def main():
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    service = Service(bus)
-    name = dbus.service.BusName(IFACE, bus)  # taken last: the test waits for the name
-    GLib.MainLoop().run()
-    del service, name
-
-
 if __name__ == "__main__":
-    main()
+    serve(Service, IFACE)

@@ -4,8 +4,7 @@ of DBUS_SESSION_BUS_ADDRESS, with a host registered, so that programs on that bu
 a tray. It keeps the items that register and tells the test which ones did."""
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+from bus_service import serve
 
 IFACE = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -70,14 +69,5 @@ class Watcher(dbus.service.Object):
                 "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s")}
 
 
-def main():
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    watcher = Watcher(bus)
-    name = dbus.service.BusName(IFACE, bus)  # taken last: the test waits for the name
-    GLib.MainLoop().run()
-    del watcher, name
-
-
 if __name__ == "__main__":
-    main()
+    serve(Watcher, IFACE)
