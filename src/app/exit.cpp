@@ -1,8 +1,8 @@
 #include "app/exit.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/platform.h"
 #include "storage/applog.h"
 
 namespace ostrel {
@@ -11,7 +11,7 @@ void end_process(int status) {
     applog::flush();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(status);
+    platform::exit_now(status);
 }
 
 }  // namespace ostrel

@@ -47,6 +47,11 @@ bool dir_writable(const std::string& dir);
 
 std::uint64_t process_id();
 
+// Ends the process at once with `status`: no destructor or exit handler runs, nor, on
+// Windows, any DLL's detach routine (ExitProcess runs those after cutting the other
+// threads off wherever they stood, locks held; TerminateProcess does not).
+[[noreturn]] void exit_now(int status);
+
 // An exclusive operating-system lock on a file, held while the object lives: a whole
 // file record lock (fcntl) on POSIX, the byte at LOCK_OFFSET (LockFileEx) on Windows.
 // The system frees it however the process ends. On POSIX the lock belongs to the

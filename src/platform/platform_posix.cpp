@@ -104,6 +104,8 @@ bool dir_writable(const std::string& dir) { return ::access(dir.c_str(), W_OK) =
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
+void exit_now(int status) { std::_Exit(status); }
+
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 std::unique_ptr<FileLock> FileLock::try_lock(const std::string& path) {

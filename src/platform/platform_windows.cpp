@@ -129,6 +129,11 @@ bool dir_writable(const std::string& dir) {
 
 std::uint64_t process_id() { return GetCurrentProcessId(); }
 
+void exit_now(int status) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));  // only if the system refused the first
+}
+
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 std::unique_ptr<FileLock> FileLock::try_lock(const std::string& path) {
