@@ -32,11 +32,11 @@ if [ ! -x "$sim" ]; then
   cmake --build build --target ostrel-relay-sim
 fi
 
-# The Wine prefix: a crash prints its backtrace instead of waiting on a dialog, and Windows'
-# fonts: Wine has no Segoe UI, nor a colour emoji font it can
-# draw (it skips Noto Color Emoji), so the families the client asks for on Windows are
-# stood in for by Noto Sans and by Symbola's monochrome emoji (taken from Debian's package
-# into the prefix only, never installed on this system).
+# The Wine prefix: a crash prints its backtrace instead of waiting on a dialog, and
+# Windows' fonts are stood in for. Wine has no Segoe UI, nor a colour emoji font it can
+# draw (it skips Noto Color Emoji): the families the client asks for on Windows become
+# Noto Sans and Symbola's monochrome emoji (taken from Debian's package into the prefix
+# only, never installed on this system).
 windows_prefix() {
   local tmp fonts=$WINEPREFIX/drive_c/windows/Fonts
   tmp=$(mktemp -d)

@@ -20,31 +20,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from whole_program_test import DEADLINE, close_window, find_window, wait_for  # noqa: E402
+from whole_program_test import (DEADLINE, answer_question, close_window, find_window, new_build_installed,  # noqa: E402
+                                read_bytes, wait_for)
 
 from Xlib import display  # noqa: E402
 
 CONSENT_TITLE = "Atualização disponível"
 TOKEN = "update-token"
-
-
-def press(win, key):
-    """Gives the window the keyboard focus and presses `key`, as a user at the keyboard.
-    Whether the key arrived shows in what the client does next."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(win.id)], timeout=DEADLINE)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=DEADLINE)
-
-
-def wait_for_quietly(condition, limit):
-    try:
-        return wait_for("", condition, limit)
-    except AssertionError:
-        return False
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def log_has(data, text):
@@ -84,7 +66,7 @@ class Run:
         self.exe = os.path.join(self.app_dir, "OstrelMonitor")
         self.new_exe = os.path.join(self.app_dir, "OstrelMonitor_new")
         shutil.copy2(client, self.exe)
-        self.old_build = read(self.exe)
+        self.old_build = read_bytes(self.exe)
         self.new_build = self.old_build + b"\0published build of the self-update test\n"
         published = os.path.join(self.work, "published")
         with open(published, "wb") as f:
@@ -106,14 +88,7 @@ class Run:
         return proc
 
     def answer_consent(self, key):
-        """Answers the question with `key`; presses again, as a user would, while the
-        question stays open (a key sent before the dialog takes the focus is lost)."""
-        dialog = wait_for("the consent question", lambda: find_window(self.dpy, CONSENT_TITLE))
-
-        def answered():
-            press(dialog, key)
-            return wait_for_quietly(lambda: not find_window(self.dpy, CONSENT_TITLE), 5)
-        wait_for("the consent question to close", answered)
+        answer_question(self.dpy, CONSENT_TITLE, key)
 
     def close_client(self, proc):
         close_window(self.dpy, wait_for("the main window", lambda: find_window(self.dpy, "Ostrel")))
@@ -133,7 +108,7 @@ def answer_no(run):
     wait_for("the refusal", lambda: log_has(run.data, "auto-update recusado pelo usuário"))
     assert sorted(os.listdir(run.app_dir)) == ["OstrelMonitor"]
     run.close_client(proc)
-    assert read(run.exe) == run.old_build
+    assert read_bytes(run.exe) == run.old_build
 
 
 def answer_yes_and_hand_over(run):
@@ -141,12 +116,7 @@ def answer_yes_and_hand_over(run):
     run.answer_consent("Return")
     assert old.wait(timeout=DEADLINE) == 0, "the old client did not exit with status 0"
 
-    def installed():
-        # Whatever the moment, the normal name holds one whole build.
-        current = read(run.exe)
-        assert current in (run.old_build, run.new_build), "a partial executable under the normal name"
-        return current == run.new_build
-    wait_for("the install over the normal name", installed)
+    wait_for("the install over the normal name", new_build_installed(run.exe, run.old_build, run.new_build))
     assert not os.path.exists(run.exe + ".tmp")
     assert log_has(run.data, "auto-update: copiado p/ o caminho original com sucesso")
 

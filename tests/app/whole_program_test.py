@@ -71,14 +71,55 @@ def journal_records(data):
     return sum(1 for line in text if line == "---" or line.startswith("[COTAÇÃO] "))
 
 
-def check_journal_complete(data):
-    """Every record of News.log also reached News.xlsx: rows waiting for their batch are
-    written when the window closes."""
+def check_journal_complete(data, records=None):
+    """Every record of News.log (`records` of them, else counted here) also reached
+    News.xlsx: rows waiting for their batch are written when the window closes."""
     import openpyxl
-    records = journal_records(data)
+    if records is None:
+        records = journal_records(data)
     sheet = openpyxl.load_workbook(os.path.join(data, "News.xlsx")).active
     rows = sheet.max_row - 1  # header
     assert rows == records, "workbook rows %d, journal records %d" % (rows, records)
+
+
+def press(win, key):
+    """Gives the window the keyboard focus and presses `key`, as a user at the keyboard.
+    Whether the key arrived shows in what the client does next."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(win.id)], timeout=DEADLINE)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=DEADLINE)
+
+
+def wait_for_quietly(condition, limit):
+    try:
+        return wait_for("", condition, limit)
+    except AssertionError:
+        return False
+
+
+def answer_question(dpy, title, key, limit=DEADLINE):
+    """Answers the dialog titled `title` with `key`; presses again, as a user would, while
+    the question stays open (a key sent before the dialog takes the focus is lost)."""
+    dialog = wait_for("the question " + title, lambda: find_window(dpy, title), limit)
+
+    def answered():
+        press(dialog, key)
+        return wait_for_quietly(lambda: not find_window(dpy, title), 5)
+    wait_for("the question to close", answered, limit)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def new_build_installed(path, old_build, new_build):
+    """A condition: `path` holds the new build. Whatever the moment, it holds one whole
+    build, old or new."""
+    def installed():
+        current = read_bytes(path)
+        assert current in (old_build, new_build), "a partial executable under the normal name"
+        return current == new_build
+    return installed
 
 
 class AudioFile:

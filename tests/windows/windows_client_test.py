@@ -26,8 +26,8 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
-from whole_program_test import (AudioFile, close_window, find_window, post, subscribers,  # noqa: E402
-                                wait_for)
+from whole_program_test import (AudioFile, answer_question, check_journal_complete, close_window,  # noqa: E402
+                                find_window, new_build_installed, post, read_bytes, subscribers, wait_for)
 from Xlib import display  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
@@ -45,11 +45,6 @@ def wine_output(*command):
 def windows_dir(variable):
     """A Windows folder of the prefix's user (%APPDATA%, ...) as a path of this system."""
     return wine_output("winepath", "-u", wine_output("cmd", "/c", "echo", "%" + variable + "%"))
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def journal_lines(data):
@@ -151,46 +146,23 @@ def live_session(client, shot):
     status = proc.wait(timeout=DEADLINE)
     assert status == 0, "exit status %d" % status
     assert "Exceção" not in client.log(), client.log()
-    import openpyxl
     records = journal_records(client.data)
-    rows = openpyxl.load_workbook(os.path.join(client.data, "News.xlsx")).active.max_row - 1
-    assert rows == records, "workbook rows %d, journal records %d" % (rows, records)
+    check_journal_complete(client.data, records)
     return records
 
 
-def answer_yes(client):
-    """Presses Return on the question while it stays open (a key sent before the dialog
-    takes the focus is lost)."""
-    dialog = client.window(CONSENT_TITLE)
-
-    def answered():
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog.id)], timeout=DEADLINE)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=DEADLINE)
-        end = time.monotonic() + 5
-        while time.monotonic() < end:
-            if not find_window(client.dpy, CONSENT_TITLE):
-                return True
-            time.sleep(0.1)
-        return False
-    wait_for("the question to close", answered, DEADLINE)
-
-
 def self_update(client):
-    old_build = read(client.exe)
+    old_build = read_bytes(client.exe)
     new_build = old_build + b"\0published build of the Windows self-update test\n"
     published = os.path.join(client.unpacked, "published.exe")
     with open(published, "wb") as f:
         f.write(new_build)
     client.start_simulator("--rate", "0", "--history", "5", "--quiet", "--update-file", published)
     old = client.start()
-    answer_yes(client)
+    answer_question(client.dpy, CONSENT_TITLE, "Return", DEADLINE)
     assert old.wait(timeout=DEADLINE) == 0, "the old client did not exit with status 0"
 
-    def installed():
-        current = read(client.exe)
-        assert current in (old_build, new_build), "a partial executable under the normal name"
-        return current == new_build
-    wait_for("the install over the normal name", installed, DEADLINE)
+    wait_for("the install over the normal name", new_build_installed(client.exe, old_build, new_build), DEADLINE)
     client.wait_log("the install's log line", "auto-update: copiado p/ o caminho original com sucesso")
     client.window()
 
@@ -205,7 +177,7 @@ def self_update(client):
     wait_for("the leftover to go", lambda: not os.path.exists(client.new_exe), DEADLINE)
     close_window(client.dpy, client.window())
     assert again.wait(timeout=DEADLINE) == 0
-    assert read(client.exe) == new_build
+    assert read_bytes(client.exe) == new_build
 
 
 def main():
