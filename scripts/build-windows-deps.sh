@@ -7,8 +7,9 @@
 #   OSTREL_WIN_JOBS    parallel jobs (default 2)
 # Usage: scripts/build-windows-deps.sh [package...]   (default: all, in the order below)
 # Each package is skipped when its stamp (<prefix>/.built/<package>-<version>, written
-# after its install succeeded) is there; its log is <src>/logs/<package>.log and the time
-# it took is printed and kept in <src>/logs/times.txt. Everything runs at the lowest CPU
+# after its install succeeded, naming the recipe that built it) is there and matches this
+# script; a stale one is built again. Its log is <src>/logs/<package>.log and the time it
+# took is printed and kept in <src>/logs/times.txt. Everything runs at the lowest CPU
 # priority. The toolkit's host tools (moc, rcc, uic) are the Linux ones of the same
 # version (qt6-base-dev-tools). Needs root or sudo once, to add Debian's deb-src lines.
 set -euo pipefail
@@ -20,23 +21,13 @@ work=${OSTREL_WIN_SRC:-$prefix-src}
 jobs=${OSTREL_WIN_JOBS:-2}
 host=x86_64-w64-mingw32
 toolchain=$repo/cmake/toolchain-mingw64.cmake
+self=$repo/scripts/build-windows-deps.sh
 export OSTREL_WIN_PREFIX=$prefix
 mkdir -p "$prefix/.built" "$work/sources" "$work/build" "$work/logs"
 
-# Package of this script -> the Linux build's binary package whose source version it builds.
-ALL=(zlib pugixml fmt spdlog nlohmann-json utf8proc pcre2 libzip sdl2 sdl2-mixer curl espeak-ng qtbase)
-declare -A BINARY=(
-  [zlib]=zlib1g-dev [pugixml]=libpugixml-dev [fmt]=libfmt-dev [spdlog]=libspdlog-dev
-  [nlohmann-json]=nlohmann-json3-dev [utf8proc]=libutf8proc-dev [pcre2]=libpcre2-dev
-  [libzip]=libzip-dev [sdl2]=libsdl2-dev [sdl2-mixer]=libsdl2-mixer-dev
-  [curl]=libcurl4-openssl-dev [espeak-ng]=libespeak-ng-dev [qtbase]=qt6-base-dev
-)
-
-# Where the mirror has lost the upstream tarball of the Linux build's version, the source
-# of the next Debian release, taken straight from the pool: espeak-ng 1.51's tarball is
-# gone; 1.52.0 reads the same voice data (phoneme data format 0x014801), so the Linux
-# package's data still serves it.
-declare -A NEXT_RELEASE=([espeak-ng]=1.52.0+dfsg-5)
+# The libraries, their versions and the stamps' recipes.
+# shellcheck source=windows-deps-table.sh
+source "$repo/scripts/windows-deps-table.sh"
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -265,9 +256,20 @@ done
 total_start=$(date +%s)
 for p in "${selected[@]}"; do
   start=$(date +%s)
-  if compgen -G "$prefix/.built/$p-*" >/dev/null; then
-    echo "$p: already built ($(basename "$(ls "$prefix/.built/$p-"* | head -n1)")), skipped"
-    continue
+  stamp=$(compgen -G "$prefix/.built/$p-*" | head -n1 || true)
+  if [ -n "$stamp" ]; then
+    built=${stamp##*/.built/$p-}
+    recipe=$(sed -n 's/^recipe=//p' "$stamp")
+    if ! version_fits "$p" "$built"; then
+      echo "$p: $built is stale ($(wanted_version "$p") wanted), built again"
+      rm -f "$stamp"
+    elif [ -n "$recipe" ] && [ "$recipe" != "$(recipe_of "$p" "$self")" ]; then
+      echo "$p: built by an earlier recipe, built again"
+      rm -f "$stamp"
+    else
+      echo "$p: already built ($(basename "$stamp")), skipped"
+      continue
+    fi
   fi
   echo "$p: fetching the source of ${BINARY[$p]} $(dpkg-query -W -f='${Version}' "${BINARY[$p]}")"
   ensure_deb_src
@@ -294,7 +296,7 @@ for p in "${selected[@]}"; do
     fi
     exit 1
   fi
-  touch "$prefix/.built/$p-$SRC_VERSION"
+  echo "recipe=$(recipe_of "$p" "$self")" >"$prefix/.built/$p-$SRC_VERSION"
   took=$(($(date +%s) - start))
   echo "$p $SRC_VERSION: $took s" | tee -a "$work/logs/times.txt"
 done

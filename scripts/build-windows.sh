@@ -38,6 +38,10 @@ if [ "$core_only" = 0 ] && [ ! -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; the
   echo "No Windows toolkit at $prefix: prepare it once with scripts/build-windows-deps.sh" >&2
   exit 2
 fi
+if [ "$core_only" = 0 ] && ! stale=$(OSTREL_WIN_PREFIX=$prefix scripts/windows-prefix.sh check); then
+  echo "$stale" >&2
+  exit 2
+fi
 espeak=ON
 if [ ! -f "$prefix/lib/pkgconfig/espeak-ng.pc" ]; then
   espeak=OFF

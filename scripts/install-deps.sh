@@ -17,7 +17,7 @@ PACKAGES=(
   dunst  # the notification picture of scripts/screenshots.sh
   dpkg-dev file desktop-file-utils appstream
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
-  ca-certificates
+  ca-certificates zstd
   g++-mingw-w64-x86-64 wine64
   tinyproxy
 )

@@ -2,9 +2,10 @@
 # The Windows client: cross-built against the prefix of scripts/build-windows-deps.sh
 # (scripts/build-windows.sh), its zip unpacked and run under Wine on a virtual display
 # against the Linux simulator: it signs in, the feed's items reach its journal, and
-# closing its window ends it with status 0. When the prefix is absent or unfinished the
-# stage is skipped, naming the command that prepares it: that takes hours, so the test
-# command never does it.
+# closing its window ends it with status 0. When the prefix is absent, unfinished or
+# stale (built by other versions or recipes than scripts/build-windows-deps.sh's today)
+# the stage is skipped, naming the command that prepares it: that takes hours, so the
+# test command never does it.
 #   OSTREL_WIN_PREFIX     the prefix (default ~/.cache/ostrel-win64)
 #   OSTREL_WIN_SCREENSHOT a PNG file to take a picture of the running client into
 set -euo pipefail
@@ -19,6 +20,10 @@ if [ ! -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     exit 0
   fi
   client=0  # a preparation under way: the libraries are there, the toolkit not yet
+fi
+if [ "$client" = 1 ] && ! stale=$(OSTREL_WIN_PREFIX=$prefix scripts/windows-prefix.sh check); then
+  echo "Windows client: skipped. $stale"
+  exit 0
 fi
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"; fi
 if [ "$client" = 0 ]; then
