@@ -10,7 +10,8 @@
 #   share/espeak-ng-data/ when the prefix has espeak-ng
 # Environment: OSTREL_WIN_PREFIX (default ~/.cache/ostrel-win64), BUILD_DIR (default
 # build-win64), DIST_DIR (default $BUILD_DIR/dist), OSTREL_WIN_JOBS (default 2).
-# Prints the zip's path on its last line.
+# Beside the zip, the per-user installer OstrelMonitor-<version>-win64-setup.exe
+# (scripts/make-windows-installer.sh). Prints the zip's path on its last line.
 #
 # `build-windows.sh core` builds only the Qt-free core's console program,
 # ostrel-core-smoke.exe, with its DLLs beside it in $BUILD_DIR-core/smoke (the toolkit
@@ -142,5 +143,8 @@ if [ "$espeak" = ON ]; then
 fi
 
 (cd "$dist" && cmake -E tar cf "$name.zip" --format=zip "$name")
+start=$(date +%s)
+scripts/make-windows-installer.sh "$stage" "$version" "$dist/$name-setup.exe"
+echo "installer $dist/$name-setup.exe: $(du -sh "$dist/$name-setup.exe" | cut -f1), made in $(($(date +%s) - start)) s"
 echo "$(find "$stage" -type f | wc -l) files, $(du -sh "$dist/$name.zip" | cut -f1) zipped:"
 echo "$dist/$name.zip"

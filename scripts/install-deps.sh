@@ -18,7 +18,7 @@ PACKAGES=(
   dpkg-dev file desktop-file-utils appstream
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   ca-certificates zstd
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 wine64 nsis
   tinyproxy
 )
 

@@ -56,14 +56,28 @@ windows_prefix() {
   rm -rf "$tmp"
 }
 
-export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/build-win64/wineprefix}"
+# next_version <version>: the same with its last number one up.
+next_version() {
+  local head=${1%.*} last=${1##*.}
+  echo "$head.$((last + 1))"
+}
+
+# The Windows user is named with accents and a cedilla, as many of the client's users
+# are: every file the client opens then lies under a path that Windows' narrow calls
+# cannot name. Wine names the profile after $USER.
+export USER="João Conceição"
+export WINEPREFIX="${OSTREL_WINEPREFIX:-$PWD/build-win64/wineprefix-accents}"
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
 if [ "$client" = 1 ]; then
   zip=$(scripts/build-windows.sh | tail -n1)
+  stage=${zip%.zip}
+  version=$(basename "$stage" | cut -d- -f2)
+  newer=$(next_version "$version")
+  scripts/make-windows-installer.sh "$stage" "$newer" "$stage-newer-setup.exe"
   windows_prefix
-  tests/windows/windows_client_test.py "$zip" "$sim" ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} ||
-    status=$?
+  tests/windows/windows_client_test.py "$stage-setup.exe" "$stage-newer-setup.exe" "$newer" "$sim" \
+    ${OSTREL_WIN_SCREENSHOT:+"$OSTREL_WIN_SCREENSHOT"} || status=$?
 else
   smoke=$(scripts/build-windows.sh core | tail -n1)
   tests/windows/windows_core_test.py "$smoke" "$sim" || status=$?

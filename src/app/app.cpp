@@ -26,6 +26,7 @@
 #include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
 #include "notify/notify_controller.h"
+#include "platform/platform.h"
 #include "relay/proxy.h"
 #include "relay/session_controller.h"
 #include "selection/selection_controller.h"
@@ -40,9 +41,9 @@ namespace {
 // The journal lives beside config.json, in the data directory.
 logger::Options journal_options(const std::string& config_path) {
     logger::Options options = logger::default_options();
-    const auto dir = std::filesystem::path(config_path).parent_path();
-    options.log_path = (dir / "News.log").string();
-    options.xlsx_path = (dir / "News.xlsx").string();
+    const auto dir = platform::fs_path(config_path).parent_path();
+    options.log_path = platform::path_text(dir / "News.log");
+    options.xlsx_path = platform::path_text(dir / "News.xlsx");
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "app/entry.h"
 #include "app/exit.h"
 #include "app/widgets.h"
+#include "platform/platform.h"
 #include "relay/http.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     if (!http_ready) {
         ostrel::applog::get("ostrel.client")->critical("curl_global_init falhou");
         ostrel::end_process(1);
+    }
+    try {
+        ostrel::platform::set_app_identity(ostrel::paths::DESKTOP_ID);
+    } catch (const std::exception& e) {
+        ostrel::applog::get("ostrel.client")->warn("identidade do aplicativo não definida: {}", e.what());
     }
     QApplication qt(argc, argv);
     ostrel::ui::install_font_fallbacks();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "audio/mixer.h"
+#include "platform/platform.h"
 
 namespace ostrel::audio {
 
@@ -32,10 +33,10 @@ AlertPlayer::~AlertPlayer() = default;
 void AlertPlayer::init(const std::string& sounds_dir) {
     if (!open_mixer()) return;
     for (std::string_view name : SOUND_NAMES) {
-        const auto file = std::filesystem::path(sounds_dir) / (std::string(name) + ".wav");
+        const auto file = platform::fs_path(sounds_dir) / (std::string(name) + ".wav");
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
-        Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+        Mix_Chunk* chunk = Mix_LoadWAV(platform::path_text(file).c_str());  // SDL takes UTF-8
         if (chunk == nullptr) {
             // One broken file turns alerts off for the run, even with others loaded.
             sounds_.clear();

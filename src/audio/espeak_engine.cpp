@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/wav_file.h"
+#include "platform/platform.h"
 #include "storage/paths.h"
 
 namespace ostrel::audio {
@@ -41,15 +42,21 @@ int collect_samples(short* wav, int count, espeak_EVENT* events) {
 }
 
 // The voice data laid out beside the client's own resources (<prefix>/share/espeak-ng-data,
-// the Windows zip's layout), or empty: the library's own place then (the Linux package's).
+// the Windows build's layout), or empty: the library's own place then (the Linux
+// package's).
 std::string shipped_voice_data() {
-    const auto dir = std::filesystem::path(paths::bundle_dir()).parent_path() / "espeak-ng-data";
+    const auto dir = platform::fs_path(paths::bundle_dir()).parent_path() / "espeak-ng-data";
     std::error_code error;
-    return std::filesystem::is_directory(dir, error) ? dir.string() : std::string{};
+    return std::filesystem::is_directory(dir, error) ? platform::path_text(dir) : std::string{};
 }
 
 std::string initialise() {
-    const std::string voice_data = shipped_voice_data();
+    const std::string shipped = shipped_voice_data();
+    // The library opens its files with the system's narrow calls.
+    const std::string voice_data = shipped.empty() ? shipped : platform::narrow_path(shipped);
+    if (!shipped.empty() && voice_data.empty()) {
+        return "os dados de voz em " + shipped + " estão numa pasta que a biblioteca não consegue abrir";
+    }
     espeak_ng_InitializePath(voice_data.empty() ? nullptr : voice_data.c_str());
     espeak_ng_ERROR_CONTEXT context = nullptr;
     espeak_ng_STATUS status = espeak_ng_Initialize(&context);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/platform.h"
 #include "relay/http.h"
 #include "update/updater.h"
 #include "storage/applog.h"
@@ -49,7 +50,7 @@ bool NeuralEngine::render(const std::string& text, const std::string& voice, std
         applog::get(LOGGER)->warn("Síntese neural falhou: HTTP {}", response.status);
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::fs_path(path), std::ios::binary | std::ios::trunc);
     out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
     return static_cast<bool>(out.flush());
 }

@@ -7,11 +7,11 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-
-#include "platform/platform.h"
 #else
 #include <unistd.h>
 #endif
+
+#include "platform/platform.h"
 
 namespace ostrel::audio {
 
@@ -34,7 +34,7 @@ TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suf
             CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
-            return TempFile(path.string());
+            return TempFile(platform::path_text(path));
         }
         error = GetLastError();
     }
@@ -42,7 +42,7 @@ TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suf
 }
 #else
 TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suffix) {
-    std::string name = (dir / "ostrel-tts-XXXXXX").string();
+    std::string name = platform::path_text(dir / "ostrel-tts-XXXXXX");
     name += suffix;
     const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "mkstemps");
@@ -54,7 +54,7 @@ TempFile TempFile::create(const std::filesystem::path& dir, std::string_view suf
 TempFile::~TempFile() {
     if (path_.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    std::filesystem::remove(platform::fs_path(path_), ec);
 }
 
 }  // namespace ostrel::audio

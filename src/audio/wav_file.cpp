@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/platform.h"
+
 namespace ostrel::audio {
 
 namespace {
@@ -29,7 +31,7 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
     put_le(wav, data_bytes, 4);
     for (int16_t sample : samples) put_le(wav, static_cast<std::uint16_t>(sample), 2);
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::fs_path(path), std::ios::binary | std::ios::trunc);
     out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
     return static_cast<bool>(out.flush());
 }

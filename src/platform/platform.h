@@ -5,6 +5,8 @@
 // Failures throw std::system_error carrying the operating system's error.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,21 @@ inline constexpr std::string_view LINE_END = "\n";
 // Windows locks this single byte of a lock file: beyond any text the file holds, so
 // the text can be read and written while the byte is locked.
 inline constexpr std::uint64_t LOCK_OFFSET = 1048576;
+
+// A UTF-8 path as the standard library's path, and back. Every file name the client
+// hands to the standard library goes through these: on Windows a path made from narrow
+// text would be read in the ANSI code page, and a user folder such as C:\Users\João
+// would name another folder or none.
+inline std::filesystem::path fs_path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string path_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// std::fopen of a UTF-8 path (the wide _wfopen on Windows).
+std::FILE* open_stdio(const std::string& path, const char* mode);
 
 // Absolute path of the running executable.
 std::string executable_path();
@@ -46,6 +63,19 @@ std::string user_data_dir();
 bool dir_writable(const std::string& dir);
 
 std::uint64_t process_id();
+
+// The form of a path that a library opening files with the system's narrow calls can
+// open: the path itself on POSIX; on Windows, whose narrow calls read the ANSI code page,
+// the path in that code page, or else its short (8.3) form when that one has an ANSI
+// form; "" when neither exists (a folder named in characters the code page lacks, on a
+// volume without short names).
+std::string narrow_path(const std::string& path);
+
+// Names the application this process belongs to (a reverse-domain id): on Windows its
+// AppUserModelID, which the task bar and the notifications group it under and which the
+// installer's Start-menu shortcut carries too. POSIX desktops take the same id from the
+// toolkit's desktop file name instead, so there it does nothing.
+void set_app_identity(const std::string& id);
 
 // Ends the process at once with `status`: no destructor or exit handler runs, nor, on
 // Windows, any DLL's detach routine (ExitProcess runs those after cutting the other

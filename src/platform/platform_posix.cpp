@@ -106,6 +106,12 @@ std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
 void exit_now(int status) { std::_Exit(status); }
 
+std::FILE* open_stdio(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::string narrow_path(const std::string& path) { return path; }
+
+void set_app_identity(const std::string&) {}
+
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 std::unique_ptr<FileLock> FileLock::try_lock(const std::string& path) {

@@ -3,9 +3,11 @@
 #include "platform/platform.h"
 
 #include "platform/win32.h"
+#include <shobjidl.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -128,6 +130,43 @@ bool dir_writable(const std::string& dir) {
 }
 
 std::uint64_t process_id() { return GetCurrentProcessId(); }
+
+namespace {
+
+// The text in the ANSI code page; nullopt when a character has no form there.
+std::optional<std::string> in_ansi_code_page(const std::wstring& text) {
+    if (text.empty()) return std::string{};
+    BOOL lossy = FALSE;
+    const int size = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy) return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), n, nullptr, &lossy);
+    return out;
+}
+
+}  // namespace
+
+std::FILE* open_stdio(const std::string& path, const char* mode) {
+    return _wfopen(wide(path).c_str(), wide(mode).c_str());
+}
+
+std::string narrow_path(const std::string& path) {
+    const std::wstring long_form = wide(path);
+    if (auto ansi = in_ansi_code_page(long_form)) return *ansi;
+    const DWORD n = GetShortPathNameW(long_form.c_str(), nullptr, 0);
+    if (n == 0) return {};
+    std::wstring short_form(n, L'\0');
+    const DWORD written = GetShortPathNameW(long_form.c_str(), short_form.data(), n);
+    if (written == 0 || written >= n) return {};
+    short_form.resize(written);
+    return in_ansi_code_page(short_form).value_or(std::string{});
+}
+
+void set_app_identity(const std::string& id) {
+    const HRESULT result = SetCurrentProcessExplicitAppUserModelID(wide(id).c_str());
+    if (FAILED(result)) fail("SetCurrentProcessExplicitAppUserModelID", static_cast<DWORD>(result));
+}
 
 void exit_now(int status) {
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
 #include "storage/paths.h"
 #include "util/iso_time.h"
 #include "util/text.h"
@@ -95,10 +96,10 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
   private:
     void open() {
-        file_ = std::fopen(path_.c_str(), "ab");
+        file_ = platform::open_stdio(path_, "ab");
         if (file_ == nullptr) return;
         std::error_code ec;
-        auto size = fs::file_size(path_, ec);
+        auto size = fs::file_size(platform::fs_path(path_), ec);
         size_ = ec ? 0 : static_cast<size_t>(size);
     }
 
@@ -106,12 +107,12 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
         if (file_ != nullptr) std::fclose(file_);
         file_ = nullptr;
         std::error_code ec;
-        fs::remove(path_ + "." + std::to_string(BACKUP_COUNT), ec);
+        const auto backup = [this](int n) { return platform::fs_path(path_ + "." + std::to_string(n)); };
+        fs::remove(backup(BACKUP_COUNT), ec);
         for (int i = BACKUP_COUNT - 1; i >= 1; --i) {
-            std::string from = path_ + "." + std::to_string(i);
-            if (fs::exists(from, ec)) fs::rename(from, path_ + "." + std::to_string(i + 1), ec);
+            if (fs::exists(backup(i), ec)) fs::rename(backup(i), backup(i + 1), ec);
         }
-        fs::rename(path_, path_ + ".1", ec);
+        fs::rename(platform::fs_path(path_), backup(1), ec);
         open();
     }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "storage/paths.h"
 
 #ifndef _WIN32
@@ -30,8 +31,8 @@ struct Loaded {
 Loaded load_with_state(const std::string& path) {
     Config result = defaults();
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {result, FileState::missing};
-    std::ifstream in(path, std::ios::binary);
+    if (!fs::exists(platform::fs_path(path), ec)) return {result, FileState::missing};
+    std::ifstream in(platform::fs_path(path), std::ios::binary);
     if (!in) return {result, FileState::damaged};
     std::stringstream text;
     text << in.rdbuf();
@@ -43,7 +44,7 @@ Loaded load_with_state(const std::string& path) {
 
 #ifdef _WIN32
 bool write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::fs_path(path), std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
     return static_cast<bool>(out);
@@ -102,13 +103,13 @@ bool save(const std::string& path, const Config& data) {
     std::error_code ec;
     try {
         if (write_file(tmp, serialize(data))) {
-            fs::rename(tmp, path, ec);
+            fs::rename(platform::fs_path(tmp), platform::fs_path(path), ec);
             if (!ec) return true;
         }
     } catch (...) {
         // Falls through to the clean-up below.
     }
-    fs::remove(tmp, ec);
+    fs::remove(platform::fs_path(tmp), ec);
     return false;
 }
 
@@ -157,7 +158,7 @@ bool Store::write(std::uint64_t generation, const Config& copy) {
     if (damaged_file_) {
         // Keep what the user had (token, device id, filters) before defaults replace it.
         std::error_code ec;
-        fs::rename(path_, path_ + ".bad", ec);
+        fs::rename(platform::fs_path(path_), platform::fs_path(path_ + ".bad"), ec);
         if (!ec) damaged_file_ = false;
     }
     written_ = generation;

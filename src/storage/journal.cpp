@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/platform.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
 #include "storage/xlsx.h"
@@ -32,7 +33,7 @@ constexpr std::size_t BUFFER_MAX = 500;
 
 #ifdef _WIN32
 void append_file(const std::string& path, const std::string& text) {
-    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::app);
+    std::ofstream out(platform::fs_path(path), std::ios::binary | std::ios::app);
     out.rdbuf()->pubsetbuf(nullptr, 0);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

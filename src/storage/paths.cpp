@@ -26,7 +26,7 @@ bool is_dir(const fs::path& dir) {
 
 // %APPDATA%\OstrelMonitor on Windows; $XDG_DATA_HOME/OstrelMonitor (by default
 // ~/.local/share/OstrelMonitor) elsewhere: the folder earlier versions already use.
-fs::path per_user_dir() { return fs::path(platform::user_data_dir()) / "OstrelMonitor"; }
+fs::path per_user_dir() { return platform::fs_path(platform::user_data_dir()) / "OstrelMonitor"; }
 
 }  // namespace
 
@@ -38,30 +38,30 @@ bool installed() { return installed_at(executable_path()); }
 
 std::string data_dir() { return data_dir_of(executable_path()); }
 
-std::string data_file(const std::string& name) { return (fs::path(data_dir()) / name).string(); }
+std::string data_file(const std::string& name) { return platform::path_text(platform::fs_path(data_dir()) / platform::fs_path(name)); }
 
 std::string bundle_dir_of(const std::string& exe) {
-    const fs::path dir = fs::path(exe).parent_path();
-    if (is_dir(dir / "sounds")) return dir.string();
+    const fs::path dir = platform::fs_path(exe).parent_path();
+    if (is_dir(dir / "sounds")) return platform::path_text(dir);
     const fs::path share = share_dir(dir);
-    if (is_dir(share / "sounds")) return share.string();
-    return dir.string();
+    if (is_dir(share / "sounds")) return platform::path_text(share);
+    return platform::path_text(dir);
 }
 
 bool installed_at(const std::string& exe) {
-    const fs::path dir = fs::path(exe).parent_path();
+    const fs::path dir = platform::fs_path(exe).parent_path();
     return dir.filename() == "bin" && is_dir(share_dir(dir));
 }
 
 std::string data_dir_of(const std::string& exe) {
     const std::string forced = env("OSTREL_DATA_DIR");
-    if (!forced.empty()) return fs::absolute(forced).string();
-    const fs::path dir = fs::path(exe).parent_path();
-    if (!installed_at(exe) && platform::dir_writable(dir.string())) return dir.string();
+    if (!forced.empty()) return platform::path_text(fs::absolute(platform::fs_path(forced)));
+    const fs::path dir = platform::fs_path(exe).parent_path();
+    if (!installed_at(exe) && platform::dir_writable(platform::path_text(dir))) return platform::path_text(dir);
     const fs::path user = per_user_dir();
     std::error_code ec;
     fs::create_directories(user, ec);
-    return user.string();
+    return platform::path_text(user);
 }
 
 }  // namespace ostrel::paths

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "storage/xlsx.h"
 #include "storage/xlsx_layout.h"
 #include "util/text.h"
@@ -30,10 +31,6 @@ namespace fs = std::filesystem;
 namespace ostrel::xlsx {
 
 namespace {
-
-fs::path to_path(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // What the file looked like when it was read; a different look later means someone
 // else wrote it in between.
@@ -182,7 +179,7 @@ bool replace_with(const fs::path& target, const Stamp& read_as, const WriteTemp&
         fs::remove(temp, ec);
         return fail(error, std::move(why));
     };
-    if (!write_temp(temp)) return discard("cannot write " + temp.string());
+    if (!write_temp(temp)) return discard("cannot write " + platform::path_text(temp));
     if (read_as.exists) {
         const fs::perms mode = fs::status(target, ec).permissions();
         if (!ec) fs::permissions(temp, mode, ec);
@@ -213,7 +210,7 @@ Outcome append_in_place(const fs::path&, const std::vector<Row>&, const Stamp&, 
 Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp, const Limits& limits,
                         std::string* error) {
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot read " + target.string()), Outcome::failed;
+    if (fd < 0) return fail(error, "cannot read " + platform::path_text(target)), Outcome::failed;
     const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
         ::close(*f);
         delete f;
@@ -225,7 +222,7 @@ Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, co
     std::string why;
     const auto tail = read_layout_tail(reader_of(fd), stamp.size, &why);
     if (!tail) return Outcome::elsewhere;
-    const auto package = Package::open_file(target.string(), limits, error);
+    const auto package = Package::open_file(platform::path_text(target), limits, error);
     if (!package) return Outcome::failed;
     const auto active = active_sheet_part(*package, error);
     if (!active) return Outcome::failed;
@@ -250,7 +247,7 @@ Outcome append_in_place(const fs::path& target, const std::vector<Row>& rows, co
 Outcome append_rewriting(const fs::path& target, const std::vector<Row>& rows, const Stamp& stamp, const Limits& limits,
                          std::string* error) {
     std::string bytes;
-    if (!read_all(target, bytes)) return fail(error, "cannot read " + target.string()), Outcome::failed;
+    if (!read_all(target, bytes)) return fail(error, "cannot read " + platform::path_text(target)), Outcome::failed;
     if (bytes.size() != stamp.size) return fail(error, "the workbook changed while it was being read"), Outcome::failed;
     const Edited edited = append_rows(bytes, rows, limits);
     if (edited.full) return Outcome::full;
@@ -277,10 +274,7 @@ bool roll_over(const fs::path& target, std::string* rolled_to, std::string* erro
         const fs::path dated = dated_name(target, n);
         if (rename_unless_taken(target, dated)) {
             sync_directory(target.parent_path());
-            if (rolled_to) {
-                const std::u8string name = dated.u8string();
-                *rolled_to = std::string(name.begin(), name.end());
-            }
+            if (rolled_to) *rolled_to = platform::path_text(dated);
             return true;
         }
         std::error_code ec;
@@ -293,7 +287,7 @@ bool create_workbook(const fs::path& target, const std::vector<Row>& rows, const
                      std::string* error) {
     std::error_code ec;
     // A dangling link: creating the file would replace the link.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) return fail(error, target.string() + " is a broken link");
+    if (fs::is_symlink(fs::symlink_status(target, ec))) return fail(error, platform::path_text(target) + " is a broken link");
     std::vector<Row> all = header;
     all.insert(all.end(), rows.begin(), rows.end());
     const Edited edited = new_workbook(all);
@@ -306,7 +300,7 @@ bool create_workbook(const fs::path& target, const std::vector<Row>& rows, const
 bool append_to_file(const std::string& path, const std::vector<Row>& rows, const std::vector<Row>& header_if_new,
                     std::string* error, const FileOptions& options) {
     try {
-        const fs::path target = to_path(path);
+        const fs::path target = platform::fs_path(path);
         const auto stamp = stamp_of(target);
         if (!stamp) return fail(error, "cannot inspect " + path);
         if (!stamp->exists) return create_workbook(target, rows, header_if_new, error);

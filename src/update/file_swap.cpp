@@ -11,12 +11,8 @@ namespace fs = std::filesystem;
 
 namespace ostrel::file_swap {
 
-fs::path to_path(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 std::optional<std::string> read_all(const std::string& path) {
-    const fs::path file = to_path(path);
+    const fs::path file = platform::fs_path(path);
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
@@ -32,12 +28,12 @@ void replace(const std::string& target, std::string_view bytes, fs::perms perms,
     const std::string temp = temp_path(target);
     try {
         platform::write_file_flushed(temp, bytes);
-        fs::permissions(to_path(temp), perms, fs::perm_options::replace);
+        fs::permissions(platform::fs_path(temp), perms, fs::perm_options::replace);
         if (!times_from.empty()) platform::copy_file_times(times_from, temp);
         platform::replace_file(temp, target);
     } catch (...) {
         std::error_code ignored;
-        fs::remove(to_path(temp), ignored);
+        fs::remove(platform::fs_path(temp), ignored);
         throw;
     }
 }

@@ -10,9 +10,6 @@
 
 namespace ostrel::file_swap {
 
-// A UTF-8 path as a filesystem path.
-std::filesystem::path to_path(const std::string& utf8);
-
 // The whole file; nullopt when it does not exist. Throws std::system_error when it
 // exists but cannot be read.
 std::optional<std::string> read_all(const std::string& path);

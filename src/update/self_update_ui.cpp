@@ -9,7 +9,7 @@
 #include "update/self_update.h"
 
 namespace fs = std::filesystem;
-using ostrel::file_swap::to_path;
+using ostrel::platform::fs_path;
 
 namespace ostrel::self_update_ui {
 
@@ -66,7 +66,7 @@ bool finish_self_install(const std::string& exe_path, std::string_view service, 
     try {
         const std::optional<std::string> bytes = file_swap::read_all(exe_path);
         if (!bytes) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), exe_path);
-        file_swap::replace(target, *bytes, fs::status(to_path(exe_path)).permissions(), exe_path);
+        file_swap::replace(target, *bytes, fs::status(fs_path(exe_path)).permissions(), exe_path);
     } catch (...) {
         log->warn("falha ao instalar {}: {} — seguindo rodando mesmo assim.", target,
                   error_text(std::current_exception()));
@@ -90,9 +90,9 @@ void maybe_finish_self_update(const std::string& exe_path, Waiting waiting) {
 void cleanup_leftover_new(const std::string& exe_path) {
     const std::string leftover = self_update::new_exe_path(exe_path);
     std::error_code ec;
-    if (leftover.empty() || !fs::exists(to_path(leftover), ec)) return;
+    if (leftover.empty() || !fs::exists(fs_path(leftover), ec)) return;
     applog::get(LOGGER)->info("limpando {} (sobra de atualização anterior).", leftover);
-    fs::remove(to_path(leftover), ec);
+    fs::remove(fs_path(leftover), ec);
 }
 
 bool apply_update(const std::string& exe_path, const std::string& new_path) {
@@ -104,7 +104,7 @@ bool apply_update(const std::string& exe_path, const std::string& new_path) {
         log->error("auto-atualização: não foi possível iniciar {}: {} — seguindo com a versão atual", new_path,
                    error_text(std::current_exception()));
         std::error_code ignored;
-        fs::remove(to_path(new_path), ignored);
+        fs::remove(fs_path(new_path), ignored);
         return false;
     }
     log->warn("auto-atualização: {} disparado — encerrando p/ soltar o lock", new_path);

@@ -16,9 +16,9 @@ LockPlace lock_place() { return {platform::runtime_dir(), platform::temp_dir(), 
 
 std::string lock_file_path(std::string_view name, const LockPlace& place) {
     const std::string stem = "ostrel_" + md5_hex(name).substr(0, 8);
-    if (!place.runtime_dir.empty()) return (std::filesystem::path(place.runtime_dir) / (stem + ".lock")).string();
+    if (!place.runtime_dir.empty()) return platform::path_text(platform::fs_path(place.runtime_dir) / (stem + ".lock"));
     const std::string file = place.user_id.empty() ? stem + ".lock" : stem + "_" + place.user_id + ".lock";
-    return (std::filesystem::path(place.temp_dir) / file).string();
+    return platform::path_text(platform::fs_path(place.temp_dir) / file);
 }
 
 std::string lock_file_path(std::string_view name) { return lock_file_path(name, lock_place()); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/platform.h"
 #include "relay/http.h"
 #include "storage/applog.h"
 #include "update/file_swap.h"
@@ -113,7 +114,7 @@ std::optional<std::string> fetch_build(const std::string& url, const std::string
 
 fs::perms executable_perms(const std::string& exe_path) {
     std::error_code ec;
-    const fs::file_status status = fs::status(file_swap::to_path(exe_path), ec);
+    const fs::file_status status = fs::status(platform::fs_path(exe_path), ec);
     return ec ? fs::perms(0755) : status.permissions();
 }
 

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from windows_client_test import WINE, journal_records, winepath
+from wine_support import WINE, journal_records, windows_path
 
 COUNT = 55  # the 50 boot items and a few live ones
 
@@ -24,7 +24,7 @@ def main():
     try:
         url = sim.stdout.readline().strip().split()[-1]
         assert url.startswith("http://127.0.0.1:"), url
-        windows_data = winepath("-w", data)
+        windows_data = windows_path(data)
         run = subprocess.run([WINE, smoke, url, "core-token", windows_data, str(COUNT)], capture_output=True,
                              text=True, timeout=600)
         print(run.stdout, end="")
