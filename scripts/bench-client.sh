@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The whole client under Xvfb against the relay simulator: time to the first window,
-# CPU share of one core while idle (stream open, no news) and at a given news rate,
-# resident memory and thread count. Figures only; nothing is asserted.
+# The whole client under Xvfb against the relay simulator: time to the first window;
+# while idle (window shown, stream open, no news) the CPU share of one core and the
+# wake-ups a second (voluntary context switches of all its threads); CPU share at each
+# news rate; resident memory idle and at the feed's cap (after the fastest rate's phase);
+# thread count. Every figure is of the whole process. Figures only; nothing is asserted.
 #   BUILD_DIR   build directory with OstrelMonitor and ostrel-relay-sim (default: build)
 #   CLIENT      another client executable to measure (default: the one in BUILD_DIR)
-#   RATE        news per second for the busy phase (default: 10)
+#   RATE        news per second for the busy phases, one phase each (default: "10 50")
 #   SECONDS_PER_PHASE  length of each measured phase (default: 60)
 #   KEEPALIVE_MS / KEEPALIVE_TEXT  the simulator's keep-alive comments (default: its own)
 #   HOLD_MINUTES  when set: only run idle that long and print the stream requests seen
@@ -22,7 +24,7 @@ import urllib.request
 from Xlib import X, display
 
 client, simulator = sys.argv[1], sys.argv[2]
-rate = float(os.environ.get("RATE", "10"))
+rates = [float(r) for r in os.environ.get("RATE", "10 50").split()]
 phase = float(os.environ.get("SECONDS_PER_PHASE", "60"))
 keepalive = []
 if "KEEPALIVE_MS" in os.environ:
@@ -52,6 +54,19 @@ def find_window(dpy, title="Ostrel"):
 def cpu_ticks(pid):
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread alive now: each is a sleep that ended."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            for line in open("/proc/%d/task/%s/status" % (pid, task)):
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass  # the thread ended
+    return total
 
 
 def status(pid, key):
@@ -90,23 +105,27 @@ def run(news_rate, measure):
 
 
 def share(pid):
-    t0, c0 = time.monotonic(), cpu_ticks(pid)
+    """CPU share of one core and wake-ups a second over one phase."""
+    t0, c0, w0 = time.monotonic(), cpu_ticks(pid), wakeups(pid)
     time.sleep(phase)
-    return 100.0 * (cpu_ticks(pid) - c0) / tick / (time.monotonic() - t0)
+    elapsed = time.monotonic() - t0
+    return 100.0 * (cpu_ticks(pid) - c0) / tick / elapsed, (wakeups(pid) - w0) / elapsed
 
 
 def idle(pid, url, first_window_ms):
-    cpu = share(pid)
+    cpu, wakes = share(pid)
     print("first window: %.0f ms" % first_window_ms)
-    print("idle: %.2f %% of a core over %.0f s" % (cpu, phase))
+    print("idle: %.3f %% of a core, %.2f wake-ups/s over %.0f s" % (cpu, wakes, phase))
     print("idle: resident %.1f MiB, %d threads" % (status(pid, "VmRSS") / 1024, status(pid, "Threads")))
 
 
-def busy(pid, url, first_window_ms):
-    cpu = share(pid)
-    print("at %g items/s: %.2f %% of a core over %.0f s" % (rate, cpu, phase))
-    print("at %g items/s: resident %.1f MiB, %d threads" % (rate, status(pid, "VmRSS") / 1024,
-                                                           status(pid, "Threads")))
+def busy(rate):
+    def measure(pid, url, first_window_ms):
+        cpu, wakes = share(pid)
+        print("at %g items/s: %.2f %% of a core, %.1f wake-ups/s over %.0f s" % (rate, cpu, wakes, phase))
+        print("at %g items/s: resident %.1f MiB, %d threads" % (rate, status(pid, "VmRSS") / 1024,
+                                                               status(pid, "Threads")))
+    return measure
 
 
 def hold(pid, url, first_window_ms):
@@ -119,6 +138,7 @@ def hold(pid, url, first_window_ms):
 
 
 def soak(pid, url, first_window_ms):
+    rate = rates[0]
     for minute in range(1, soak_minutes + 1):
         t0, c0 = time.monotonic(), cpu_ticks(pid)
         time.sleep(60)
@@ -130,8 +150,9 @@ def soak(pid, url, first_window_ms):
 if hold_minutes > 0:
     run(0, hold)
 elif soak_minutes > 0:
-    run(rate, soak)
+    run(rates[0], soak)
 else:
     run(0, idle)
-    run(rate, busy)
+    for rate in rates:
+        run(rate, busy(rate))
 PY

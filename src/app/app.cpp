@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QEvent>
 #include <QTime>
 #include <filesystem>
 
@@ -102,13 +103,14 @@ App::App(std::string config_path, Timing timing)
     update_->check_update_async();
 
     // Timers run on the window: closing it ends them.
-    ui::post_after(window_.get(), timing_.poll_ms, [this] { poll_queue(); });
+    start_pump();
+    window_->installEventFilter(this);
     ui::post_after(window_.get(), timing_.clock_first_ms, [this] { tick_clock(); });
     ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
     ui::post_after(window_.get(), timing_.tags_first_ms, [this] { selection_->check_tags_async(); });
 }
 
-// Speech about this window's feed ends with it; the mixer stays open until the process ends.
+// Speech about this window's feed ends with it.
 App::~App() {
     audio::stop_speaking();
     // The impact entry loses its focus while the window is torn down, when the window is
@@ -275,7 +277,24 @@ void App::set_local_offset(iso_time::OffsetFn offset_of) {
 
 int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_into_second); }
 
+// The clock and the countdowns it drives tick while the window shows: hidden (in the
+// tray) or minimised it stops, and the window's return ticks it at once.
+bool App::clock_shows() const { return window_->isVisible() && !window_->isMinimized(); }
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    const bool shown = event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange;
+    if (watched == window_.get() && shown && clock_paused_ && clock_shows()) {
+        clock_paused_ = false;
+        ui::guard([this] { tick_clock(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void App::tick_clock() {
+    if (!clock_shows()) {
+        clock_paused_ = true;
+        return;
+    }
     const QTime now = QTime::currentTime();
     window_->show_time(now.toString(QStringLiteral("HH:mm:ss")));
     if (strips_->strips().notices().wants_ticks()) strips_->tick_countdowns();

@@ -79,10 +79,16 @@ class App : public QObject {
     void on_event(feed::EventKind kind, EventHandler handler);
     // One pass of the pump, without re-arming, ending after `budget`; true when events remain.
     bool poll_once(std::chrono::milliseconds budget = std::chrono::milliseconds::max());
+    // No pass is coming: the queue was empty after the last one and nothing was put since.
+    bool pump_asleep() const { return !pump_armed_; }
+    // When the last pass (or the one running) began.
+    std::chrono::steady_clock::time_point pump_pass_started() const { return pass_started_; }
     // The connection line: `msg` in the colour of `kind` ("connected", "expired" or "").
     void set_conn_status(const std::string& msg, const std::string& kind);
     // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
     static int clock_rearm_delay(int ms_into_second);
+    // The clock stopped while the window was hidden or minimised.
+    bool clock_paused() const { return clock_paused_; }
 
     // ---- preferences that reach several features
     void toggle_theme();
@@ -115,8 +121,13 @@ class App : public QObject {
     void register_handlers();
     void route_news(const feed::FeedEvent& event);
     void render_feed_status(const feed::FeedEvent& event);
+    void start_pump();
+    void wake_pump();
+    void arm_pump(int delay_ms);
     void poll_queue();
     void tick_clock();
+    bool clock_shows() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Shared with worker threads, which may outlive this object.
     Timing timing_;
@@ -126,6 +137,9 @@ class App : public QObject {
     feed::CredentialSource credential_source_;
     ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
     std::unordered_map<std::string, EventHandler> handlers_;
+    bool pump_armed_ = false;
+    bool clock_paused_ = false;
+    std::chrono::steady_clock::time_point pass_started_;
 
     Preferences prefs_;
     std::unique_ptr<logger::Journal> journal_;

@@ -2,9 +2,19 @@
 
 namespace ostrel {
 
-void EventQueue::put(feed::FeedEvent event) {
+void EventQueue::on_first_put(std::function<void()> wake) {
     std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
+    wake_ = std::move(wake);
+}
+
+void EventQueue::put(feed::FeedEvent event) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        if (events_.empty()) wake = wake_;
+        events_.push_back(std::move(event));
+    }
+    if (wake) wake();
 }
 
 std::optional<feed::FeedEvent> EventQueue::try_take() {

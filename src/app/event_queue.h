@@ -2,6 +2,7 @@
 // The one channel from worker threads to the UI thread: an unbounded FIFO of
 // FeedEvents. Any thread may put (never blocks, never drops); only the UI thread takes.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -11,6 +12,9 @@ namespace ostrel {
 
 class EventQueue {
   public:
+    // Called on the putting thread, outside the queue's lock, by each put that finds the
+    // queue empty: the consumer may sleep while there is nothing to take.
+    void on_first_put(std::function<void()> wake);
     void put(feed::FeedEvent event);
     // The oldest event, or nothing when the queue is empty; never waits.
     std::optional<feed::FeedEvent> try_take();
@@ -19,6 +23,7 @@ class EventQueue {
   private:
     mutable std::mutex mutex_;
     std::deque<feed::FeedEvent> events_;
+    std::function<void()> wake_;
 };
 
 }  // namespace ostrel

@@ -1,5 +1,8 @@
-// The event pump: drains the queue every 200 ms on the UI thread and routes each event
-// to the feature that owns it; the news path (feed, announcer, journal); status rendering.
+// The event pump: drains the queue on the UI thread and routes each event to the feature
+// that owns it; the news path (feed, announcer, journal); status rendering. While events
+// come it passes every 200 ms; an empty queue lets it sleep until the next put wakes it,
+// no sooner than 200 ms after the last pass began.
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -24,12 +27,39 @@ constexpr auto PUMP_PASS_BUDGET = std::chrono::milliseconds(30);
 
 }  // namespace
 
+void App::start_pump() {
+    queue_->on_first_put([link = link_.get(), this] { link->post([this] { wake_pump(); }); });
+    arm_pump(timing_.poll_ms);
+}
+
+// A put found the queue empty. A pass already coming (or running: a modal dialog inside
+// one runs the loop) takes the event.
+void App::wake_pump() {
+    if (pump_armed_) return;
+    using namespace std::chrono;
+    const auto since = duration_cast<milliseconds>(steady_clock::now() - pass_started_).count();
+    arm_pump(static_cast<int>(std::clamp<long long>(timing_.poll_ms - since, 0, timing_.poll_ms)));
+}
+
+void App::arm_pump(int delay_ms) {
+    if (window_.get() == nullptr) return;
+    pump_armed_ = true;
+    ui::post_after(window_.get(), delay_ms, [this] { poll_queue(); });
+}
+
 void App::poll_queue() {
+    pass_started_ = std::chrono::steady_clock::now();
     // An error in one event abandons the rest of the pass (logged by the guard); the
-    // events still queued wait for the next pass, which is always armed.
+    // events still queued wait for the next pass.
     bool more = false;
     ui::guard([this, &more] { more = poll_once(PUMP_PASS_BUDGET); });
-    ui::post_after(window_.get(), more ? 0 : timing_.poll_ms, [this] { poll_queue(); });
+    if (more) {
+        arm_pump(0);
+    } else if (queue_->size() > 0) {
+        arm_pump(timing_.poll_ms);
+    } else {
+        pump_armed_ = false;  // the next put wakes it
+    }
 }
 
 bool App::poll_once(std::chrono::milliseconds budget) {

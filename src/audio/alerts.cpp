@@ -31,7 +31,8 @@ AlertPlayer::AlertPlayer(MonoClock clock) : clock_(std::move(clock)) {}
 AlertPlayer::~AlertPlayer() = default;
 
 void AlertPlayer::init(const std::string& sounds_dir) {
-    if (!open_mixer()) return;
+    const MixerUse output;
+    if (!output.open()) return;
     for (std::string_view name : SOUND_NAMES) {
         const auto file = platform::fs_path(sounds_dir) / (std::string(name) + ".wav");
         std::error_code ec;
@@ -60,7 +61,9 @@ bool AlertPlayer::play(std::string_view name, bool alarm_on) {
     const auto sound = sounds_.find(name);
     if (sound == sounds_.end()) return false;
     if (!pass_cooldown()) return false;
-    Mix_PlayChannel(-1, sound->second.get(), 0);
+    // The output stays open while the sound plays, and closes a while after it ends.
+    const MixerUse output;
+    if (output.open()) Mix_PlayChannel(-1, sound->second.get(), 0);
     return true;
 }
 

@@ -47,16 +47,17 @@ class AlertPlayer {
     AlertPlayer(const AlertPlayer&) = delete;
     AlertPlayer& operator=(const AlertPlayer&) = delete;
 
-    // Opens the mixer (once per process) and loads the sounds found in `sounds_dir`.
-    // Never fails: when the mixer cannot be opened or any file fails to load, alerts
-    // stay off for the player's life. Call once, before any play.
+    // Opens the output and loads the sounds found in `sounds_dir`. Never fails: when the
+    // output cannot be opened or any file fails to load, alerts stay off for the
+    // player's life. Call once, before any play.
     void init(const std::string& sounds_dir);
 
     // The mixer is open and at least one sound loaded (and none failed).
     bool usable() const { return mixer_ok_; }
 
     // Plays `name` once on a free channel when the alarm is on, the sound is loaded
-    // and the shared cooldown allows; returns at once. Returns whether the cooldown
+    // and the shared cooldown allows, opening the output when it is closed; returns at
+    // once. Returns whether the cooldown
     // let it through (the cooldown is stamped before the sound starts). The alarm off
     // or a sound not loaded leaves the cooldown untouched. Safe from any thread.
     bool play(std::string_view name, bool alarm_on);

@@ -67,7 +67,6 @@ void produce(const Production& p) {
 
 // Plays one file on the music stream until it ends or the job is stopped.
 void play_file(const std::string& path, const std::function<bool()>& stopped, std::chrono::milliseconds look) {
-    if (!open_mixer()) return;
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (music == nullptr) return;
     if (Mix_PlayMusic(music, 1) == 0) {
@@ -161,10 +160,12 @@ void SpeechPlayer::run_job(Job job) {
         run_guarded("tts-producer", [&] { produce(production); });
     });
 
-    // The producer always ends its entries with the marker, so this loop always ends.
+    // The output stays open for the whole reading, closing a while after it ends. The
+    // producer always ends its entries with the marker, so this loop always ends.
+    const MixerUse output;
     while (Entry entry = handoff->take()) {
         TempFile file(std::move(*entry));
-        if (!stopped()) play_file(file.path(), stopped, timing_.stop_look);
+        if (!stopped() && output.open()) play_file(file.path(), stopped, timing_.stop_look);
     }
 
     if (producer_ended.wait_for(timing_.producer_wait) == std::future_status::ready) {

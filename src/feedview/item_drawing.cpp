@@ -48,7 +48,10 @@ void append_tickers(TaggedTextView& view, TaggedTextView::Edit& edit, const std:
         const QString tag = own_tag(static_cast<int>(i));
         style_own_tag(view, tag, link_fg);
         edit.append(ui::qs(tickers[i]), {LINK_TAG, tag});
-        bind_address(view, tag, tickers::asset_search_url(tickers[i]));
+        // The page's address is made on the click: most tickers drawn are never clicked.
+        view.bind_click(tag, [ticker = tickers[i]](const TagHit&) {
+            ui::guard([&ticker] { open_external(tickers::asset_search_url(ticker)); });
+        });
     }
     edit.append(u"\n");
 }

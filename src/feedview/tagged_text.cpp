@@ -274,10 +274,11 @@ void TaggedTextView::scroll_to(int pos) {
 void TaggedTextView::place_line(int pos, int y) {
     sync_layout();
     pos = std::clamp(pos, 0, length());
-    surface_->set_top_line(surface_->top_line() + 1'000'000);  // as far down as the text goes
-    surface_->show_line(pos);
-    // From the top of the view (or the end), up one line at a time until the line is
-    // as low as it was; bounded by the lines of the view.
+    // Only the lines from the new top down to the line are laid out; the end of the
+    // text stays as lazy as the rest.
+    surface_->set_top_line(surface_->line_above(pos, y));
+    // The margins and a line cut at the edge: up one line at a time while the line is
+    // still higher than it was; bounded by the lines of the view.
     int steps = surface_->viewport()->height();
     while (steps-- > 0 && surface_->top_line() > 0 && surface_->char_rect(pos).top() < y) {
         const int before = surface_->char_rect(pos).top();

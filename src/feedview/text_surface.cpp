@@ -143,6 +143,38 @@ void TextSurface::show_line(int pos) {
     set_top_line(block.firstLineNumber() + index);
 }
 
+// From the line holding pos up, while the lines above it fill no more than `height`
+// (the nearer of the two heights around it): the line that goes to the top. Lays out
+// only the blocks it walks through.
+int TextSurface::line_above(int pos, qreal height) {
+    QTextBlock block = document()->findBlock(pos);
+    if (!block.isValid()) {
+        return top_line();
+    }
+    blockBoundingRect(block);
+    int index = block.layout()->lineForTextPosition(pos - block.position()).lineNumber();
+    qreal above = 0;
+    for (;;) {
+        QTextBlock line_block = block;
+        int line = index - 1;
+        while (line < 0) {
+            line_block = line_block.previous();
+            if (!line_block.isValid()) {
+                return block.firstLineNumber() + index;
+            }
+            blockBoundingRect(line_block);
+            line = line_block.layout()->lineCount() - 1;
+        }
+        const qreal line_height = line_block.layout()->lineAt(line).height();
+        if (above + line_height / 2 > height) {
+            return block.firstLineNumber() + index;
+        }
+        above += line_height;
+        block = line_block;
+        index = line;
+    }
+}
+
 TextRange TextSurface::shown_range() const {
     const int first = cursorForPosition(QPoint(0, 0)).position();
     const QRect area = viewport()->rect();

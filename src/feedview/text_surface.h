@@ -27,6 +27,9 @@ class TextSurface : public QPlainTextEdit {
     // Visual line at the top of the view, as counted by the vertical scroll bar.
     int top_line() const;
     void set_top_line(int line);
+    // The visual line to put at the top so that the line holding pos shows about
+    // `height` below it.
+    int line_above(int pos, qreal height);
 
   protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <chrono>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "i18n/i18n.h"
@@ -192,6 +195,27 @@ class AppPumpTest : public QObject {
         QCOMPARE(std::count(log.begin(), log.end(), '\n') > 0, true);
         QCOMPARE(log.find("manchete:"), log.rfind("manchete:"));
         QVERIFY(log.find("Petrobras sobe r1") != std::string::npos);
+    }
+
+    // With nothing queued the pump sleeps; a put from another thread wakes it, and a pass
+    // never begins sooner than the cadence after the one before.
+    void anEmptyQueueLetsThePumpSleepUntilAPutWakesIt() {
+        ostrel::AppTiming timing = AppFixture::fast_timing();
+        timing.poll_ms = 100;
+        AppFixture f({}, timing);
+        App& app = *f.app;
+        std::vector<std::chrono::steady_clock::time_point> passes;
+        app.on_event(ostrel::feed::EventKind{"probe"},
+                     [&](const FeedEvent&) { passes.push_back(app.pump_pass_started()); });
+        for (std::size_t i = 1; i <= 3; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(app.pump_asleep(), 10000);
+            std::thread([&app] { app.queue().put(make_event("probe")); }).join();
+            QTRY_COMPARE_WITH_TIMEOUT(passes.size(), i, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(app.pump_asleep(), 10000);
+        for (std::size_t i = 1; i < passes.size(); ++i) {
+            QVERIFY(passes[i] - passes[i - 1] >= std::chrono::milliseconds(timing.poll_ms));
+        }
     }
 
     // A pass ends when its time is up and says whether events remain; none is lost.

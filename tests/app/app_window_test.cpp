@@ -486,6 +486,21 @@ class AppWindowTest : public QObject {
                     .hasMatch());
     }
 
+    // Hidden (in the tray) the clock stops; shown again it ticks at once and goes on.
+    void clockStopsWhileTheWindowIsHidden() {
+        AppTiming fast = AppFixture::fast_timing();
+        fast.clock_first_ms = 10;
+        AppFixture f({}, fast);
+        auto* clock = part<QLabel>(f.app->widgets(), "lbl_clock");
+        QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 10000);
+        f.app->root()->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(f.app->clock_paused(), 10000);
+        clock->clear();
+        f.app->root()->show();
+        QVERIFY(!f.app->clock_paused());
+        QVERIFY(!clock->text().isEmpty());
+    }
+
     // Closing destroys the window; the timers that draw in it (the pump, the clock, the
     // strips' loop) end with it instead of reaching for widgets that are gone.
     void timersEndWithTheClosedWindow() {

@@ -29,7 +29,8 @@ DiskOutput::DiskOutput() {
         (std::filesystem::temp_directory_path() / ("ostrel-disk-audio-" + std::to_string(getpid()) + ".raw")).string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
-    if (!audio::open_mixer()) throw std::runtime_error("the mixer does not open on the disk driver");
+    hold_.emplace();
+    if (!hold_->open()) throw std::runtime_error("the mixer does not open on the disk driver");
     Uint16 format = 0;
     int channels = 0;
     Mix_QuerySpec(&rate_, &format, &channels);

@@ -1,12 +1,15 @@
 #pragma once
 // What the mixer really played, read back from SDL's disk audio driver: the driver
 // writes the mixed samples to a file in real time. The first use points SDL at that
-// file and opens the mixer, once per process.
+// file and opens the mixer, and holds it open until the process ends: the file is one
+// continuous recording.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "audio/mixer.h"
 
 namespace ostrel::testing {
 
@@ -31,6 +34,7 @@ class DiskOutput {
   private:
     DiskOutput();
     std::string path_;
+    std::optional<audio::MixerUse> hold_;  // taken once SDL points at the file
     int rate_ = 0;
 };
 
