@@ -123,7 +123,9 @@ def new_build_installed(path, old_build, new_build):
 
 
 class AudioFile:
-    """SDL's disk driver output (16-bit samples), read on as it grows."""
+    """SDL's disk driver output (16-bit samples), read on as it grows. The client opens
+    its audio output for each sound and closes it when quiet, and each opening starts
+    the file anew: a file shorter than what was read is read again from its start."""
 
     def __init__(self, path):
         self.path, self.offset, self.peak = path, 0, 0
@@ -131,6 +133,8 @@ class AudioFile:
     def loud(self):
         try:
             with open(self.path, "rb") as f:
+                if os.fstat(f.fileno()).st_size < self.offset:
+                    self.offset = 0
                 f.seek(self.offset)
                 data = f.read()
         except OSError:
