@@ -79,8 +79,12 @@ class App : public QObject {
     void on_event(feed::EventKind kind, EventHandler handler);
     // One pass of the pump, without re-arming, ending after `budget`; true when events remain.
     bool poll_once(std::chrono::milliseconds budget = std::chrono::milliseconds::max());
-    // The connection line: `msg` in the colour of `kind` ("connected", "expired" or "").
-    void set_conn_status(const std::string& msg, const std::string& kind);
+    // The connection line: `msg` in the active language (and again after each language
+    // switch), in the colour of `kind` ("connected", "expired", "trouble" or "").
+    void set_conn_status(const feed::StatusMessage& msg, const std::string& kind);
+    // The same for a message without values, by its catalogue key (a text that is no key
+    // shows as it is).
+    void set_conn_status(const std::string& key, const std::string& kind);
     // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
     static int clock_rearm_delay(int ms_into_second);
 
