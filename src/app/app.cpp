@@ -160,7 +160,7 @@ void App::build_controllers() {
                                                          },
                                                  });
     auto actions = std::make_unique<feedview::ArticleActions>(
-        w.feed_view(), conf_, credential_source_, [this](const std::string& msg) { set_conn_status(msg, ""); });
+        w.feed_view(), conf_, credential_source_, [this](const std::string& key) { set_conn_status(key, ""); });
     feed_ = child_of<feedview::FeedController>(
         w, feedview::FeedController::Widgets{w.feed_view(), w.reader_place(), w.count_label()},
         feedview::FeedController::Gate{
@@ -179,14 +179,14 @@ void App::build_controllers() {
             [this] {
                 return audio::AlertSwitches{prefs_.switches().alarm, prefs_.switches().voice};
             },
-        .failed = [this] { set_conn_status(i18n::t("status.audio_fail"), ""); },
+        .failed = [this] { set_conn_status("status.audio_fail", ""); },
     });
     strips_ = child_of<banners::StripsController>(
         w, w.strip_stack(), conf_, queue_, [this] { return selection_->has_financial_active(); },
         timing_.banner_every_ms);
     session_ = child_of<relay::SessionController>(
-        w, relay::SessionController::Widgets{w, w.status_label(), w.account_label()}, conf_, creds_, queue_,
-        timing_.stream, [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
+        w, relay::SessionController::Widgets{w, w.account_label()}, conf_, creds_, queue_, timing_.stream,
+        [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
     const feedview::SearchBar& bar = w.search_area();
     search_ = child_of<feedview::SearchController>(
         w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, w.feed_view()}, conf_,
@@ -235,6 +235,7 @@ void App::connect_window() {
         .notifications = flip(&Preferences::toggle_notifications),
         .close_to_tray = flip(&Preferences::toggle_close_to_tray),
         .start_minimised = flip(&Preferences::toggle_start_minimised),
+        .hide_quotes = flip(&Preferences::toggle_hide_quotes),
         .language = [this](const std::string& code) { change_language(code); },
     });
     w.show_switches(prefs_.switches());
@@ -266,6 +267,7 @@ void App::change_language(const std::string& code) {
     selection_->relabel();
     search_->relabel();
     notify_->relabel();
+    feed_->relabel();
     feed_->rebuild_feed();
 }
 

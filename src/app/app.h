@@ -83,8 +83,12 @@ class App : public QObject {
     bool pump_asleep() const { return !pump_armed_; }
     // When the last pass (or the one running) began.
     std::chrono::steady_clock::time_point pump_pass_started() const { return pass_started_; }
-    // The connection line: `msg` in the colour of `kind` ("connected", "expired" or "").
-    void set_conn_status(const std::string& msg, const std::string& kind);
+    // The connection line: `msg` in the active language (and again after each language
+    // switch), in the colour of `kind` ("connected", "expired", "trouble" or "").
+    void set_conn_status(const feed::StatusMessage& msg, const std::string& kind);
+    // The same for a message without values, by its catalogue key (a text that is no key
+    // shows as it is).
+    void set_conn_status(const std::string& key, const std::string& kind);
     // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
     static int clock_rearm_delay(int ms_into_second);
     // The clock stopped while the window was hidden or minimised.

@@ -77,6 +77,8 @@ MainWindow::MainWindow(const std::string& theme, long long impact_min, const ban
     wire_keyboard();
     set_tooltips();
     name_parts();
+    // The window opens with the keyboard in the feed: J and K walk the items at once.
+    feed->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void MainWindow::name_parts() {
@@ -98,6 +100,7 @@ void MainWindow::name_parts() {
         {btn_window, "btn_window"},
         {act_close_to_tray, "act_close_to_tray"},
         {act_start_minimised, "act_start_minimised"},
+        {act_hide_quotes, "act_hide_quotes"},
         {strips, "strips"},
         {search_bar, "search_bar"},
         {feed_frame, "feed_frame"},
@@ -162,8 +165,13 @@ bool MainWindow::focusNextPrevChild(bool next) {
 // behind.
 void MainWindow::wire_keyboard() {
     const QList<QWidget*> order = tab_order();
+    // The journal switches are Tab's only: a click on one hands the focus to the feed,
+    // where J, K and Space are meant for the items.
+    for (ui::ClickLabel* journal : {lbl_log_excel, lbl_log_text}) journal->set_click_focus(feed);
     for (QWidget* w : order) {
-        if (w != impact_entry && w != search_bar->entry && w != feed) w->setFocusPolicy(Qt::StrongFocus);
+        const bool own_policy =
+            w == impact_entry || w == search_bar->entry || w == feed || w == lbl_log_excel || w == lbl_log_text;
+        if (!own_policy) w->setFocusPolicy(Qt::StrongFocus);
     }
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     focus_ring = new ui::FocusRing(this);
@@ -187,6 +195,7 @@ void MainWindow::name_controls() {
     // the description, and each entry by its language's own name.
     opt_lang->setAccessibleName(qs(i18n::t("lang.label")));
     opt_lang->setAccessibleDescription(opt_lang->accessibleName());
+    opt_lang->view()->setAccessibleName(opt_lang->accessibleName());
     for (int i = 0; i < opt_lang->count(); ++i) {
         const std::string code = ui::ss(opt_lang->itemData(i).toString());
         const char* own = code == "pt" ? "Português" : code == "en" ? "English" : code == "es" ? "Español" : "";
@@ -284,7 +293,8 @@ void MainWindow::build_header(long long impact_min) {
     auto* window_menu = new QMenu(btn_window);
     act_close_to_tray = window_menu->addAction(qs(i18n::t("bar.close_to_tray")));
     act_start_minimised = window_menu->addAction(qs(i18n::t("bar.start_minimised")));
-    for (QAction* a : {act_close_to_tray, act_start_minimised}) a->setCheckable(true);
+    act_hide_quotes = window_menu->addAction(qs(i18n::t("bar.hide_quotes")));
+    for (QAction* a : {act_close_to_tray, act_start_minimised, act_hide_quotes}) a->setCheckable(true);
     btn_window->setMenu(window_menu);
     bar->addWidget(btn_window);
     btn_help = flat_button(controls, QStringLiteral("?"), 6, f10);
@@ -365,14 +375,17 @@ void MainWindow::relabel() {
     btn_voice->setText(qs(i18n::t("bar.voice_lbl")));
     act_close_to_tray->setText(qs(i18n::t("bar.close_to_tray")));
     act_start_minimised->setText(qs(i18n::t("bar.start_minimised")));
+    act_hide_quotes->setText(qs(i18n::t("bar.hide_quotes")));
     reader->relabel();
+    lbl_status->show_text(connection_text());
     set_tooltips();
     paint_switches();
     place_status();
 }
 
-void MainWindow::show_connection(const QString& text, const std::string& kind) {
-    lbl_status->show_text(text);
+void MainWindow::show_connection(const feed::StatusMessage& msg, const std::string& kind) {
+    connection_msg_ = msg;
+    lbl_status->show_text(connection_text());
     connection_kind_ = kind;
     paint_connection();
     place_status();
@@ -401,6 +414,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     place_status();
 }
 
+QString MainWindow::connection_text() const { return qs(i18n::t_json(connection_msg_.key, connection_msg_.vars)); }
+
 void MainWindow::paint_connection() {
     if (colors_ == nullptr) return;
     const themes::Palette& c = *colors_;
@@ -423,6 +438,7 @@ void MainWindow::connect_actions(Actions a) {
     ui::on_click(btn_notify, a.notifications);
     connect(act_close_to_tray, &QAction::triggered, this, ui::guarded(a.close_to_tray));
     connect(act_start_minimised, &QAction::triggered, this, ui::guarded(a.start_minimised));
+    connect(act_hide_quotes, &QAction::triggered, this, ui::guarded(a.hide_quotes));
     ui::on_click(btn_topics, a.topics);
     ui::on_click(btn_filters, a.filters);
     connect(opt_lang, &QComboBox::activated, this, [this, language = a.language](int index) {
@@ -470,6 +486,7 @@ void MainWindow::paint_switches() {
     name(lbl_log_excel, "access.xlsx", switches_.log_excel);
     act_close_to_tray->setChecked(switches_.close_to_tray);
     act_start_minimised->setChecked(switches_.start_minimised);
+    act_hide_quotes->setChecked(switches_.hide_quotes);
     paint_journal_switch(*lbl_log_text, switches_.log_text, "stat.log_on", "stat.log_off");
     paint_journal_switch(*lbl_log_excel, switches_.log_excel, "stat.xlsx_on", "stat.xlsx_off");
 }

@@ -10,6 +10,7 @@
 #include "app/switches.h"
 #include "app/themes.h"
 #include "banners/strips.h"
+#include "relay/records.h"
 
 class QAction;
 class QComboBox;
@@ -50,7 +51,7 @@ class MainWindow : public QWidget {
     // What the toolbar's and the status bar's controls do.
     struct Actions {
         std::function<void()> impact_confirmed, alarm, voice, topics, filters, theme, clear, log_text, log_excel;
-        std::function<void()> notifications, close_to_tray, start_minimised;
+        std::function<void()> notifications, close_to_tray, start_minimised, hide_quotes;
         std::function<void(const std::string& code)> language;
     };
     void connect_actions(Actions actions);
@@ -67,10 +68,10 @@ class MainWindow : public QWidget {
     std::optional<std::string> end_impact_entry();
     void show_time(const QString& hh_mm_ss);
 
-    // The connection line: `text` in the colour of `kind` ("connected"; "expired" and
-    // "trouble" in the fault colour; else the dimmed one), which it keeps through theme
-    // switches.
-    void show_connection(const QString& text, const std::string& kind);
+    // The connection line: `msg` in the active language, in the colour of `kind`
+    // ("connected"; "expired" and "trouble" in the fault colour; else the dimmed one),
+    // which it keeps through theme and language switches.
+    void show_connection(const feed::StatusMessage& msg, const std::string& kind);
 
     // What the controllers draw into.
     feedview::TaggedTextView& feed_view() const { return *feed; }
@@ -110,7 +111,8 @@ class MainWindow : public QWidget {
     QPushButton* btn_window = nullptr;
     QAction* act_close_to_tray = nullptr;
     QAction* act_start_minimised = nullptr;
-    QPushButton* btn_help = nullptr;  // the list of keyboard shortcuts (also F1)
+    QAction* act_hide_quotes = nullptr;  // quote lines kept out of the feed
+    QPushButton* btn_help = nullptr;     // the list of keyboard shortcuts (also F1)
     // The strips between the header and the search bar, each hidden until shown.
     banners::Strips* strips = nullptr;
     // Search bar, feed, status bar.
@@ -131,6 +133,7 @@ class MainWindow : public QWidget {
     void name_controls();
     static constexpr int STATUS_INDEX = 2;  // in the header's row: title, spacing, status
     static QString dialog_style(const themes::Palette& c);
+    QString connection_text() const;
     void paint_connection();
     void place_status();
     void build_header(long long impact_min);
@@ -144,7 +147,8 @@ class MainWindow : public QWidget {
 
     const themes::Palette* colors_ = nullptr;     // the palette in force
     std::optional<std::string> connection_kind_;  // none before the first connection status
-    Switches switches_;                           // as last shown
+    feed::StatusMessage connection_msg_{"status.disconnected", nullptr};
+    Switches switches_;  // as last shown
     bool filters_active_ = false;
     QHBoxLayout* header_row_ = nullptr;  // title, connection line, toolbar
     QHBoxLayout* status_row_ = nullptr;  // the connection line when the first row is too narrow

@@ -34,6 +34,7 @@ void Preferences::toggle_log_excel() { toggle(switches_.log_excel, "log_excel");
 void Preferences::toggle_notifications() { toggle(switches_.notifications, "notifications"); }
 void Preferences::toggle_close_to_tray() { toggle(switches_.close_to_tray, "close_to_tray"); }
 void Preferences::toggle_start_minimised() { toggle(switches_.start_minimised, "start_minimised"); }
+void Preferences::toggle_hide_quotes() { toggle(switches_.hide_quotes, "hide_quotes"); }
 
 long long Preferences::impact_of_text(std::string_view typed) { return parse_whole_number(typed).value_or(0); }
 

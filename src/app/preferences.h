@@ -33,6 +33,7 @@ class Preferences {
     void toggle_notifications();
     void toggle_close_to_tray();
     void toggle_start_minimised();
+    void toggle_hide_quotes();
     // The impact entry confirmed: its text clamped to 0..100, saved; returns the value kept.
     long long confirm_impact(std::string_view typed);
     // The language picked in the menu: in force for texts and speech, and saved.

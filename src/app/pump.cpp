@@ -84,7 +84,7 @@ void App::register_handlers() {
     on_event(NEWS_BOOT, [this](const feed::FeedEvent& e) { route_news(e); });
     on_event(STATUS, [this](const feed::FeedEvent& e) { render_feed_status(e); });
     on_event(QUOTE, [this](const feed::FeedEvent& e) {
-        feed_->insert_quote(e.data);
+        if (!prefs_.switches().hide_quotes) feed_->insert_quote(e.data);
         journal_->log_quote(e.data);
     });
     on_event(BOOT_DONE, [this](const feed::FeedEvent&) { feed_->boot_done(); });
@@ -118,15 +118,19 @@ void App::render_feed_status(const feed::FeedEvent& event) {
         const char* kind = msg.key == "status.connected"    ? "connected"
                            : msg.key == "status.connecting" ? ""
                                                             : "trouble";
-        set_conn_status(i18n::t_json(msg.key, msg.vars), kind);
+        set_conn_status(msg, kind);
     } else {
-        set_conn_status("", "");  // a status without a message shows nothing
+        set_conn_status(feed::StatusMessage{}, "");  // a status without a message shows nothing
     }
 }
 
-void App::set_conn_status(const std::string& msg, const std::string& kind) {
-    window_->show_connection(ui::qs(msg), kind);
+void App::set_conn_status(const feed::StatusMessage& msg, const std::string& kind) {
+    window_->show_connection(msg, kind);
     notify_->set_connection(kind);
+}
+
+void App::set_conn_status(const std::string& key, const std::string& kind) {
+    set_conn_status(feed::StatusMessage{key, nullptr}, kind);
 }
 
 }  // namespace ostrel

@@ -39,11 +39,13 @@ std::string ss(const QString& text) { return text.toStdString(); }
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
     setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && on_click_) {
         guard(on_click_);
+        if (click_focus_) click_focus_->setFocus(Qt::MouseFocusReason);
     }
     QLabel::mouseReleaseEvent(event);
 }

@@ -21,11 +21,13 @@ QString qs(const std::string& text);
 std::string ss(const QString& text);
 
 // A label that calls `on_click` when clicked with the left button, with a hand cursor,
-// or with Space or Enter while it has the focus.
+// or with Space or Enter while it has the focus (Tab reaches it; a click does not give
+// it the focus, which goes to the click's focus target when there is one).
 class ClickLabel : public QLabel {
   public:
     explicit ClickLabel(QWidget* parent = nullptr);
     void set_on_click(std::function<void()> on_click) { on_click_ = std::move(on_click); }
+    void set_click_focus(QWidget* target) { click_focus_ = target; }
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -33,6 +35,7 @@ class ClickLabel : public QLabel {
 
   private:
     std::function<void()> on_click_;
+    QPointer<QWidget> click_focus_;
 };
 
 // A one-line label that may be narrower than its text: it shows as much as fits, ending

@@ -123,6 +123,7 @@ void NoticeArea::tick(iso_time::Instant now) {
 
 void NoticeArea::relabel() {
     for (NoticeRow* row : rows_) {
+        row->name_dismiss();
         if (QPushButton* open = row->open_button()) open->setText(ui::qs(i18n::t("notice.open")));
     }
     tick(clock_());

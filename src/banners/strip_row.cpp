@@ -40,8 +40,10 @@ StripRow::StripRow(QWidget* parent, std::function<void()> on_dismiss) : QFrame(p
 
     dismiss_ = ui::flat_button(this, QStringLiteral("✕"), DISMISS_PAD_X, ui::app_font(10), std::move(on_dismiss));
     layout_->addWidget(dismiss_);
-    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
+    name_dismiss();
 }
+
+void StripRow::name_dismiss() { dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss"))); }
 
 void StripRow::set_colors(const StripColors& colors) {
     colors_ = colors;
@@ -53,7 +55,7 @@ void StripRow::set_colors(const StripColors& colors) {
 // The ✕ is named with the strip's text, in the language of that text.
 void StripRow::set_text(const std::string& text) {
     label_->setText(ui::qs(text));
-    dismiss_->setAccessibleName(ui::qs(i18n::t("access.dismiss")));
+    name_dismiss();
     dismiss_->setAccessibleDescription(label_->text());
 }
 

@@ -25,6 +25,8 @@ class StripRow : public QFrame {
     void set_colors(const StripColors& colors);
     const StripColors& colors() const { return colors_; }
     void set_text(const std::string& text);
+    // The ✕'s name again in the active language.
+    void name_dismiss();
 
     QLabel* label() const { return label_; }
     QPushButton* dismiss_button() const { return dismiss_; }

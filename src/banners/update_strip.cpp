@@ -32,6 +32,7 @@ void UpdateStrip::maybe_show(const Json& announcement) {
     const std::string latest = update_check::announced_latest(announcement);
     if (!update_check::is_update_available(running_, latest, dismissed())) return;
     url_ = update_check::announcement_url(announcement);
+    announcement_ = announcement;
     set_text(update_check::announcement_text(announcement, latest));
     show_value(latest);
 }
@@ -41,7 +42,9 @@ void UpdateStrip::open_url() {
 }
 
 void UpdateStrip::relabel() {
-    if (!latest().empty()) download_->setText(ui::qs(i18n::t("update.download")));
+    if (latest().empty()) return;
+    download_->setText(ui::qs(i18n::t("update.download")));
+    set_text(update_check::announcement_text(announcement_, latest()));
 }
 
 }  // namespace ostrel::banners

@@ -23,7 +23,8 @@ class UpdateStrip : public DismissibleStrip {
     void maybe_show(const Json& announcement);
     // The Download button: opens the announced page when it is an http(s) address.
     void open_url();
-    // The language switch: the Download button's text, once a version is announced.
+    // The language switch: the Download button's and the strip's own texts, once a
+    // version is announced (an announcement's own message stays as the relay sent it).
     void relabel();
 
     QPushButton* download_button() const { return download_; }
@@ -33,6 +34,7 @@ class UpdateStrip : public DismissibleStrip {
   private:
     std::string running_;
     std::string url_;
+    Json announcement_;
     QPushButton* download_;
 };
 

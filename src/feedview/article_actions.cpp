@@ -121,15 +121,14 @@ void ArticleActions::load_then(int n, const Loading& loading, void (ArticleActio
     });
 }
 
-// Stores a fetch result in the entry; a failure relabels `tag` back to `idle_key` and is
-// reported. Whether a text (possibly empty) came.
+// Stores a fetch result in the entry; a failure is said at the item itself, on the action
+// `tag`, whose next click fetches again. Whether a text (possibly empty) came.
 bool ArticleActions::keep_fetched(ArticleEntry& e, const std::optional<std::string>& text, const std::string& tag,
                                   const char* idle_key) {
     e.loaded = text.has_value();
     e.text = text.value_or("");
     if (text) return true;
-    relabel_action(tag, i18n::t(idle_key));
-    status_(i18n::t("status.article_load_fail"));
+    relabel_action(tag, i18n::t("feed.load_failed", {{"action", i18n::t(idle_key)}}));
     return false;
 }
 
@@ -197,7 +196,7 @@ void ArticleActions::start_read(int n) {
     const std::string text = reading_text(*e);
     if (text.empty()) {
         relabel_action(e->ler_tag, i18n::t("feed.read"));
-        status_(i18n::t("status.no_text_to_read"));
+        status_("status.no_text_to_read");
         return;
     }
     e->reading = true;

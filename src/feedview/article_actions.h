@@ -32,8 +32,8 @@ class ArticleActions : public QObject {
     static constexpr std::size_t ARTICLES_CAP = 2000;   // registry size that triggers pruning
     static constexpr std::size_t ARTICLES_KEEP = 1500;  // newest entries kept by pruning
 
-    // Shows a passing message on the status line.
-    using StatusFn = std::function<void(const std::string& msg)>;
+    // Shows a passing message on the status line, by its catalogue key.
+    using StatusFn = std::function<void(const std::string& key)>;
     using FetchDone = std::function<void(std::optional<std::string> text)>;
 
     ArticleActions(TaggedTextView& view, std::shared_ptr<config::Store> conf, feed::CredentialSource creds,

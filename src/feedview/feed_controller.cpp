@@ -10,6 +10,7 @@
 #include "app/widgets.h"
 #include "feedview/feed_format.h"
 #include "feedview/feed_keys.h"
+#include "feedview/undo_offer.h"
 #include "feedview/item_drawing.h"
 #include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
@@ -25,9 +26,6 @@ using ui::qs;
 namespace {
 
 const QString QUOTE_TAG = QStringLiteral("cot_line");
-
-// The sentiment family "neg", "pos" or "neu" names its tags "neg_meta", ...
-QString family_prefix(const std::string& pfx) { return QString::fromStdString(pfx + "_"); }
 
 }  // namespace
 
@@ -48,26 +46,23 @@ FeedController::FeedController(Widgets widgets, Gate gate, std::unique_ptr<Artic
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(empty_note_);
     empty_note_->hide();
+    undo_ = new UndoOffer(*area, [this] { undo_clear(); });
 }
 
 void FeedController::apply_colors(const themes::Palette& c) {
     colors_ = &c;
     actions_->set_colors(c);
     auto& view = widgets_.feed;
-    const struct {
-        const char* pfx;
-        const std::string& fg;
-        const std::string& bg;
-    } families[] = {{"neg", c.neg_fg, c.neg_bg}, {"pos", c.pos_fg, c.pos_bg}, {"neu", c.neu_fg, c.neu_bg}};
-    for (const auto& f : families) {
-        configure_item_family(view, family_prefix(f.pfx), color_of(f.fg), color_of(c.fg), color_of(f.bg));
-    }
+    configure_sentiment_families(view, c);
     configure_small_tag(view, QUOTE_TAG, color_of(c.cot_fg));
     configure_small_tag(view, LINK_TAG, color_of(c.link_fg), true);
     recolor_own_tags(view, color_of(c.link_fg));
     keys_->set_color(color_of(c.link_fg));
     ui::set_colors(empty_note_, c.fg, c.feed_bg);
+    undo_->apply_colors(c);
 }
+
+void FeedController::relabel() { undo_->relabel(); }
 
 bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
     if (!gate_.selection_admits(item)) return false;
@@ -116,7 +111,7 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
     auto& view = widgets_.feed;
     {
         auto edit = view.edit();
-        draw_item(view, edit, lines, item_family(family_prefix(pfx)), own, color_of(colors_->link_fg));
+        draw_item(view, edit, lines, item_family(sentiment_prefix(sentiment)), own, color_of(colors_->link_fg));
         if (!hash.empty()) actions_->draw(n, hash, pfx, lines.headline, lines.summary);
         edit.append(u"\n");
     }
@@ -140,8 +135,11 @@ bool FeedController::show_item(const std::string& hash, bool open) {
 }
 
 void FeedController::insert_quote(const feed::QuoteItem& item) {
-    const std::string line = "[COT] " + _fmt_ts_local(member(item, "ts"), feed_.local_offset) + "  " +
-                             text_of(member(item, "cotacao_t0")) + "  " + text_of(member(item, "cotacao_t5")) + "\n";
+    // What is quoted, when the relay names it, before its two values.
+    const std::string asset = text_of(member(item, "ativo"));
+    const std::string line = i18n::t("feed.quote_tag") + " " + _fmt_ts_local(member(item, "ts"), feed_.local_offset) +
+                             "  " + (asset.empty() ? "" : asset + "  ") + text_of(member(item, "cotacao_t0")) + "  " +
+                             text_of(member(item, "cotacao_t5")) + "\n";
     {
         auto edit = widgets_.feed.edit();
         edit.append(qs(line), {QUOTE_TAG});
@@ -163,6 +161,7 @@ void FeedController::update_count_label() {
 }
 
 void FeedController::clear_feed() {
+    cleared_ = std::move(feed_.feed_items);
     widgets_.feed.clear();
     feed_.news_count = 0;
     actions_->forget();
@@ -172,6 +171,16 @@ void FeedController::clear_feed() {
     update_count_label();
     update_empty_note();
     widgets_.reader.go_to_end();
+    undo_->offer("feed.cleared_undo");
+}
+
+void FeedController::undo_clear() {
+    std::deque<feed::NewsItem> items = std::move(cleared_);
+    cleared_.clear();
+    for (auto& item : feed_.feed_items) items.push_back(std::move(item));
+    while (items.size() > FeedState::FEED_ITEMS_CAP) items.pop_front();
+    feed_.feed_items = std::move(items);
+    rebuild_feed();
 }
 
 void FeedController::update_empty_note() {

@@ -20,6 +20,7 @@ namespace ostrel::feedview {
 class FeedKeys;
 class ReaderPlace;
 class TaggedTextView;
+class UndoOffer;
 
 class FeedController : public QObject {
   public:
@@ -67,7 +68,13 @@ class FeedController : public QObject {
     std::string insert_news(const feed::NewsItem& item, bool silent = false);
     void insert_quote(const feed::QuoteItem& item);
     void trim_feed();
+    // Empties the feed; for a few seconds an offer over it brings the cleared items back.
     void clear_feed();
+    // The cleared items back before those that arrived since, drawn as a rebuild draws.
+    void undo_clear();
+    const UndoOffer& undo_offer() const { return *undo_; }
+    // The texts of the feed's own controls in the active language.
+    void relabel();
     // Redraws the remembered items under the selection in force; a reader at the end
     // stays there, else the item at the top of the view stays where it showed.
     void rebuild_feed();
@@ -106,6 +113,8 @@ class FeedController : public QObject {
     int hidden_remembered_ = 0;
     int held_back_ = 0;
     QLabel* empty_note_ = nullptr;
+    UndoOffer* undo_ = nullptr;           // a child of the view
+    std::deque<feed::NewsItem> cleared_;  // the remembered items of the last clear
 };
 
 }  // namespace ostrel::feedview

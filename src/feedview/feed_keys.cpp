@@ -2,7 +2,9 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -111,10 +113,7 @@ bool FeedKeys::eventFilter(QObject* watched, QEvent* event) {
             if (on_surface) repaint_view();
             break;
         case QEvent::MouseButtonPress:
-            if (!on_surface && by_keyboard_) {
-                by_keyboard_ = false;
-                repaint_view();
-            }
+            if (!on_surface) clicked(static_cast<QMouseEvent*>(event)->position().toPoint());
             break;
         default: break;
     }
@@ -168,6 +167,36 @@ bool FeedKeys::key_pressed(const QKeyEvent& key) {
         }
         default: return false;
     }
+}
+
+// The item clicked becomes the current one, so J and K go on from there; the frames go
+// until the keyboard drives the feed again.
+void FeedKeys::clicked(QPoint at) {
+    if (const auto n = item_at(at)) {
+        n_ = *n;
+        hash_ = actions_.entries().at(*n).hash;
+        link_.clear();
+    }
+    if (by_keyboard_) {
+        by_keyboard_ = false;
+        repaint_view();
+    }
+}
+
+std::optional<int> FeedKeys::item_at(QPoint viewport_point) const {
+    const auto* surface = qobject_cast<const QPlainTextEdit*>(view_.focusProxy());
+    if (surface == nullptr) return std::nullopt;
+    const int pos = surface->cursorForPosition(viewport_point).position();
+    // Items are drawn in order: the first that ends at or after the point (an open
+    // article's text comes after its actions).
+    for (const auto& [n, e] : actions_.entries()) {
+        const auto actions = view_.tag_ranges(qs(e.ver_tag));
+        if (actions.empty() || (actions.back().end < pos && !e.expanded)) continue;
+        const auto range = item_range(n);
+        if (!range || range->end < pos) continue;
+        return range->start <= pos ? std::optional<int>(n) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void FeedKeys::go_to(int n, bool scroll) {

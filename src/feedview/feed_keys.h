@@ -7,6 +7,7 @@
 // UI thread only.
 #include <QColor>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -47,6 +48,9 @@ class FeedKeys : public QObject {
   private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool key_pressed(const QKeyEvent& key);
+    void clicked(QPoint at);
+    // The item drawn at a point of the viewport.
+    std::optional<int> item_at(QPoint viewport_point) const;
     // Makes item `n` current (no link chosen) and, with `scroll`, scrolls it into view.
     void go_to(int n, bool scroll = true);
     void step(int direction);

@@ -18,6 +18,19 @@ const Json& member(const Json& record, const char* key) {
 
 QColor color_of(const std::string& hex) { return QColor(QString::fromStdString(hex)); }
 
+void configure_sentiment_families(TaggedTextView& view, const themes::Palette& c) {
+    const struct {
+        const char* pfx;
+        const std::string& fg;
+        const std::string& bg;
+    } families[] = {{"neg_", c.neg_fg, c.neg_bg}, {"pos_", c.pos_fg, c.pos_bg}, {"neu_", c.neu_fg, c.neu_bg}};
+    for (const auto& f : families) {
+        configure_item_family(view, QLatin1String(f.pfx), color_of(f.fg), color_of(c.fg), color_of(f.bg));
+    }
+}
+
+QString sentiment_prefix(const std::string& sentiment) { return QString::fromStdString(sentiment.substr(0, 3) + "_"); }
+
 void set_view_colors(TaggedTextView& view, const std::string& fg, const std::string& bg) {
     view.set_colors(color_of(bg), color_of(fg));
     view.setProperty("ostrel_fg", QString::fromStdString(fg));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/themes.h"
 #include "feedview/tagged_text.h"
 #include "util/json.h"
 
@@ -28,6 +29,10 @@ ItemFamily item_family(const QString& prefix);
 // headline bold 11 pt and the body in `text_fg`, all on `background` when there is one.
 void configure_item_family(TaggedTextView& view, const QString& prefix, const QColor& meta_fg, const QColor& text_fg,
                            std::optional<QColor> background);
+// The three families of items coloured by sentiment, "neg_", "pos_" and "neu_", in the
+// palette's colours; `sentiment_prefix` names an item's family.
+void configure_sentiment_families(TaggedTextView& view, const themes::Palette& c);
+QString sentiment_prefix(const std::string& sentiment);
 // Defines LINK_TAG and any other shared tag drawn in the client's font at 9 pt.
 void configure_small_tag(TaggedTextView& view, const QString& tag, const QColor& fg, bool underline = false);
 

@@ -15,7 +15,12 @@ constexpr int MARKER_MARGIN = 10;
 }
 
 ReaderPlace::ReaderPlace(TaggedTextView& view) : QObject(&view), view_(view) {
-    marker_ = ui::flat_button(&view, QString(), 10, ui::app_font(9, true), [this] { go_to_end(); });
+    // A click on the marker leaves the keyboard in the feed: the marker itself goes away.
+    marker_ = ui::flat_button(&view, QString(), 10, ui::app_font(9, true), [this] {
+        go_to_end();
+        view_.setFocus(Qt::MouseFocusReason);
+    });
+    marker_->setFocusPolicy(Qt::NoFocus);
     marker_->setToolTip(ui::qs(i18n::t("feed.new_tip")));
     marker_->hide();
     view.installEventFilter(this);

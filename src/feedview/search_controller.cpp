@@ -198,8 +198,9 @@ void SearchController::insert_search_item(TaggedTextView& view, const feed::News
     const std::string hash(unicode::trim(field_text(record, "hash")));
     const QColor link_fg = win_ ? win_->link_fg() : color_of(colors_->link_fg);
 
+    // Coloured by sentiment as in the feed.
     auto edit = view.edit();
-    draw_item(view, edit, lines, item_family(QString()), own, link_fg);
+    draw_item(view, edit, lines, item_family(sentiment_prefix(feed::sentiment_of(record))), own, link_fg);
     edit.append(u"\n");
     if (hash.empty()) return;
     const QString share = QStringLiteral("sshare_%1").arg(i);

@@ -47,6 +47,7 @@ void SearchWindow::apply_colors(const themes::Palette& c) {
     ui::set_colors(summary_, c.fg, c.bg);
     set_view_colors(*results_, c.fg, c.feed_bg);
     configure_item_family(*results_, QString(), color_of(c.fg_dim), color_of(c.fg), std::nullopt);
+    configure_sentiment_families(*results_, c);
     configure_small_tag(*results_, LINK_TAG, link_fg_, true);
     recolor_own_tags(*results_, link_fg_);
 }

@@ -29,10 +29,11 @@ Notice BurstGrouper::describe() const {
         return notice;
     }
     notice.summary = i18n::t("notify.burst", {{"n", std::to_string(burst_.size())}});
+    // The newest headlines first: a burst that goes on shows what just arrived.
     const std::size_t shown = std::min(headlines_, burst_.size());
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) notice.body += '\n';
-        notice.body += "• " + burst_[i].headline;
+        notice.body += "• " + burst_[burst_.size() - 1 - i].headline;
     }
     if (burst_.size() > shown) notice.body += "\n…";
     return notice;

@@ -1,7 +1,7 @@
 #pragma once
 // Groups the desktop notifications of a burst. Alerts that follow each other closely
 // (less than the gap apart) are one notification: the first shows the item itself, the
-// next ones replace it with the count and the first headlines, never a stack of popups.
+// next ones replace it with the count and the newest headlines, never a stack of popups.
 // Qt-free; the caller gives the time.
 #include <chrono>
 #include <cstddef>

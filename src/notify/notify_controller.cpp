@@ -1,6 +1,6 @@
 #include "notify/notify_controller.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -64,12 +64,22 @@ NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(windo
         });
     }
     window_.installEventFilter(this);
+    // Any window of the client becoming active (the shortcuts, topics, filters or search
+    // window as well as the main one) means the user is here.
+    qApp->installEventFilter(this);
 }
 
-NotifyController::~NotifyController() { window_.removeEventFilter(this); }
+NotifyController::~NotifyController() {
+    qApp->removeEventFilter(this);
+    window_.removeEventFilter(this);
+}
+
+// While any window of the client is active the user sees the feed's client: nothing
+// counts, nothing is notified.
+bool NotifyController::user_in_client() { return QApplication::activeWindow() != nullptr; }
 
 void NotifyController::on_live_item(const feed::NewsItem& item, const std::string& headline) {
-    if (window_.isActiveWindow()) return;
+    if (user_in_client()) return;
     ++unread_;
     show_unread();
     if (notifier_ == nullptr || !hooks_.alerts(item) || !hooks_.notifications_on()) return;
@@ -127,11 +137,13 @@ void NotifyController::show_unread() {
 }
 
 bool NotifyController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &window_) return false;
-    if (event->type() == QEvent::ActivationChange && window_.isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && user_in_client()) {
         ui::guard([this] { became_active(); });
-    } else if (event->type() == QEvent::Close && event->spontaneous() && !quitting_ && tray_ != nullptr &&
-               hooks_.close_to_tray && hooks_.close_to_tray()) {
+        return false;
+    }
+    if (watched != &window_) return false;
+    if (event->type() == QEvent::Close && event->spontaneous() && !quitting_ && tray_ != nullptr &&
+        hooks_.close_to_tray && hooks_.close_to_tray()) {
         // The window's close button: the window goes to the tray, the client runs on.
         // A close asked by the program (quit, an end request) still closes it.
         event->ignore();

@@ -1,8 +1,9 @@
 #pragma once
-// The client in the background: while the main window is not the active window, every
-// live item the feed drew counts as unread (the window title and the tray say how many)
-// and the ones that pass the alert rule become desktop notifications, grouped by burst,
-// while the notifications switch is on. The window becoming active clears the count.
+// The client in the background: while none of the client's windows is the active window
+// (another program is), every live item the feed drew counts as unread (the window title
+// and the tray say how many) and the ones that pass the alert rule become desktop
+// notifications, grouped by burst, while the notifications switch is on. A window of the
+// client becoming active clears the count.
 // A click on a notification raises the window at its items. The tray, where the desktop
 // offers one, shows the connection state and the count and carries the switches; with
 // "close to tray" a click on the window's close button hides it. UI thread only.
@@ -68,6 +69,7 @@ class NotifyController : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static bool user_in_client();
     void became_active();
     void show_unread();
 

@@ -32,14 +32,12 @@ namespace ostrel::relay {
 
 class SessionController : public QObject {
   public:
-    // Draws a connection status in the status label: its text and its kind
-    // ("connected", "expired" or "") for the colour.
-    using StatusFn = std::function<void(const std::string& msg, const std::string& kind)>;
-    // Where the session shows: the dialogs' parent, the connection status label and the
-    // account line.
+    // Draws a connection status: the catalogue key of its text, drawn in the active
+    // language, and its kind ("connected", "expired", "trouble" or "") for the colour.
+    using StatusFn = std::function<void(const std::string& key, const std::string& kind)>;
+    // Where the session shows: the dialogs' parent and the account line.
     struct Widgets {
         QWidget& parent;
-        ui::ElidingLabel& status;
         QLabel& account;
     };
 

@@ -68,14 +68,16 @@ void SelectionController::on_tags_loaded(const Json& tax) {
 
 void SelectionController::open_topics() {
     if (windows_.topics) return bring_to_front(*windows_.topics);
-    auto* win = new TopicsWindow(&parent_, *colors_, selection_.taxonomy, selection_.selected,
-                                 [this](const std::string& id, bool ticked) { on_topic_toggle(id, ticked); });
+    auto* win =
+        new TopicsWindow(&parent_, *colors_, selection_.taxonomy, selection_.selected,
+                         [this](const std::vector<std::string>& ids, bool ticked) { on_topic_toggle(ids, ticked); });
     windows_.topics = win;
-    win->show();
+    show_over(*win, parent_);
 }
 
-void SelectionController::on_topic_toggle(const std::string& tid, bool ticked) {
-    selection_.selected = topics::toggle_selected(std::move(selection_.selected), tid, ticked);
+void SelectionController::on_topic_toggle(const std::vector<std::string>& ids, bool ticked) {
+    for (const std::string& id : ids)
+        selection_.selected = topics::toggle_selected(std::move(selection_.selected), id, ticked);
     conf_->change([&](config::Config& c) { c["topics_selected"] = selection_.selected; });
     if (hooks_.selection_changed) hooks_.selection_changed();
 }
@@ -96,7 +98,7 @@ void SelectionController::open_filters() {
     };
     auto* win = new FiltersWindow(&parent_, *colors_, std::move(hooks));
     windows_.filters = win;
-    win->show();
+    show_over(*win, parent_);
 }
 
 void SelectionController::persist_filters() {

@@ -62,7 +62,8 @@ class SelectionController : public QObject {
     // selection applies from the next item that arrives.
     void on_tags_loaded(const Json& tax);
     void open_topics();
-    void on_topic_toggle(const std::string& tid, bool ticked);
+    // Topics ticked or unticked together (a topic and its sub-topics): one change.
+    void on_topic_toggle(const std::vector<std::string>& ids, bool ticked);
 
     // ---- filters
     void open_filters();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -84,11 +85,21 @@ void TopicsWindow::add_row(const Json& entry, int depth, bool ticked) {
     row->addWidget(box);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 
-    const std::string id = entry["id"].get<std::string>();
-    connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-        if (on_toggle_) ui::guard([&] { on_toggle_(id, on); });
-    });
-    rows_.push_back(Row{id, depth, box, entry});
+    const std::size_t at = rows_.size();
+    connect(box, &QCheckBox::toggled, this, [this, at](bool on) { ui::guard([&] { toggled(at, on); }); });
+    rows_.push_back(Row{entry["id"].get<std::string>(), depth, box, entry});
+}
+
+// Unticking a topic unticks the sub-topics listed under it, reported as one change.
+void TopicsWindow::toggled(std::size_t at, bool on) {
+    std::vector<std::string> ids{rows_[at].id};
+    for (std::size_t i = at + 1; !on && i < rows_.size() && rows_[i].depth > rows_[at].depth; ++i) {
+        if (!rows_[i].box->isChecked()) continue;
+        const QSignalBlocker quiet(rows_[i].box);
+        rows_[i].box->setChecked(false);
+        ids.push_back(rows_[i].id);
+    }
+    if (on_toggle_) on_toggle_(ids, on);
 }
 
 }  // namespace ostrel::selection

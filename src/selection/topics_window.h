@@ -19,7 +19,8 @@ namespace ostrel::selection {
 
 class TopicsWindow : public QWidget {
   public:
-    using OnToggle = std::function<void(const std::string& id, bool ticked)>;
+    // A tick or an untick; unticking a topic unticks its sub-topics with it.
+    using OnToggle = std::function<void(const std::vector<std::string>& ids, bool ticked)>;
 
     // Left padding of a tick box: ROOT_PAD for a topic, plus DEPTH_PAD for a sub-topic.
     static constexpr int ROOT_PAD = 16;
@@ -49,6 +50,7 @@ class TopicsWindow : public QWidget {
 
   private:
     void add_row(const Json& entry, int depth, bool ticked);
+    void toggled(std::size_t at, bool on);
 
     OnToggle on_toggle_;
     std::vector<Row> rows_;

@@ -50,6 +50,13 @@ void bring_to_front(QWidget& win) {
     win.activateWindow();
 }
 
+void show_over(QWidget& win, const QWidget& over) {
+    win.adjustSize();
+    const QRect area = over.window()->frameGeometry();
+    win.move(area.center() - QPoint(win.width() / 2, win.height() / 2));
+    win.show();
+}
+
 QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, QMargins pad, const char* role) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);

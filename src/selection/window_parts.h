@@ -29,6 +29,9 @@ void apply_window_colors(QWidget& win, const themes::Palette& colors);
 
 // Shows the window over the others, restored when minimised, with the keyboard focus.
 void bring_to_front(QWidget& win);
+// Shows the window centred over `over` (its main window), not where the desktop would
+// first put a new window.
+void show_over(QWidget& win, const QWidget& over);
 
 // A plain-text label anchored to the left, inside `pad`; `role` is "", "dim", "link" or "error".
 QLabel* text_label(QWidget* parent, const std::string& text, const QFont& font, QMargins pad, const char* role = "");

@@ -103,6 +103,18 @@ def list_items(frame):
     return found
 
 
+def unnamed_lists(frame):
+    """Every list (the language popup's included, shown or not) without a name."""
+    found = []
+    for node in nodes(frame):
+        try:
+            if node.getRoleName() == "list" and not node.name.strip():
+                found.append(node)
+        except Exception:  # an object may vanish while the tree is walked
+            continue
+    return found
+
+
 def feed_text(frame):
     for node in nodes(frame):
         try:
@@ -148,6 +160,7 @@ def main():
         for role, name, _ in found:
             assert name.strip(), "a %s without a name" % role
             assert role in CONTROL_ROLES, "unexpected role %r of %r" % (role, name)
+        assert not unnamed_lists(frame), "a list without a name"
         # Each strip's ✕ is named, and described by the strip's text.
         dismissals = [d for r, n, d in found if r == "push button" and n == "Dispensar aviso"]
         assert dismissals and all(d.strip() for d in dismissals), found

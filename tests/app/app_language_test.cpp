@@ -1,9 +1,15 @@
 // The language switch on a real App: the account line, every strip that is up and the
-// toolbar's buttons are drawn again in the new language.
+// toolbar's buttons are drawn again in the new language, and no visible text of the
+// window is left in the language before.
+#include <QAbstractButton>
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -12,9 +18,12 @@
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
+#include "feedview/reader_place.h"
+#include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "support/relay_sim.h"
 #include "util/iso_time.h"
+#include "app/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -50,6 +59,73 @@ struct Shown {
 // The fixed start of a message, up to its one placeholder.
 QString start_of(const std::string& key, const std::string& placeholder) {
     return t(key, {{placeholder, "\x01"}}).section(QChar(1), 0, 0);
+}
+
+Json item(const std::string& hash) {
+    return Json{{"hash", hash}, {"manchete", "Manchete " + hash}, {"impacto", 50}, {"sentimento", "neutro"}};
+}
+
+// A catalogue text as a whole-text pattern: each placeholder stands for any text.
+QRegularExpression pattern_of(const std::string& text) {
+    QString p = QRegularExpression::escape(QString::fromStdString(text));
+    p.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(p), QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The fixed characters of a catalogue text, placeholders left out.
+qsizetype fixed_length(const std::string& text) {
+    return QString::fromStdString(text).remove(QRegularExpression(QStringLiteral(R"(\{\w+\})"))).trimmed().size();
+}
+
+// The catalogue texts of `lang`, and those of the other languages that differ from it
+// (long enough not to match by chance).
+struct Catalogue {
+    std::vector<QRegularExpression> own;
+    std::vector<std::pair<std::string, QRegularExpression>> foreign;  // key, pattern
+    explicit Catalogue(const std::string& lang) {
+        for (const std::string& key : i18n::catalogue_keys()) {
+            const std::string* mine = i18n::catalogue_text(lang, key);
+            const std::string& text = mine ? *mine : *i18n::catalogue_text("pt", key);
+            own.push_back(pattern_of(text));
+            for (auto other : i18n::LANGS) {
+                const std::string* theirs = i18n::catalogue_text(other, key);
+                if (theirs && *theirs != text && fixed_length(*theirs) >= 3)
+                    foreign.emplace_back(key, pattern_of(*theirs));
+            }
+        }
+    }
+    // The key of another language's text that `shown` reads as, when no text of this
+    // language reads as it.
+    std::optional<std::string> stale(const QString& shown) const {
+        if (shown.trimmed().isEmpty()) return std::nullopt;
+        for (const auto& p : own) {
+            if (p.match(shown).hasMatch()) return std::nullopt;
+        }
+        for (const auto& [key, p] : foreign) {
+            if (p.match(shown).hasMatch()) return key;
+        }
+        return std::nullopt;
+    }
+};
+
+// Every text the window shows or says: labels, buttons, menu entries, tooltips and
+// accessible names of the visible widgets.
+std::vector<std::pair<QString, QString>> visible_texts(QWidget* root) {
+    std::vector<std::pair<QString, QString>> out;  // what, text
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root)) continue;
+        const QString what =
+            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        if (auto* label = qobject_cast<QLabel*>(w)) out.emplace_back(what, label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) out.emplace_back(what, button->text());
+        out.emplace_back(what + QStringLiteral(" tooltip"), w->toolTip());
+        out.emplace_back(what + QStringLiteral(" name"), w->accessibleName());
+        out.emplace_back(what + QStringLiteral(" description"), w->accessibleDescription());
+        if (auto* button = qobject_cast<QPushButton*>(w); button && button->menu()) {
+            for (QAction* a : button->menu()->actions()) out.emplace_back(what + QStringLiteral(" menu"), a->text());
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -101,6 +177,41 @@ class AppLanguageTest : public QObject {
                                          .arg(QLatin1String(shown.what), QLatin1String(lang), actual, expected)));
                 }
             }
+        }
+    }
+
+    // With the connection line, every strip, the marker of new items and the counter up,
+    // each switch leaves no text of the window, strips and status bar in another language.
+    void noVisibleTextIsLeftInTheLanguageBefore() {
+        AppFixture f(R"({"relay_host": "", "token_name": "Ana Souza", "token_expires": "2030-01-01"})");
+        App& app = *f.app;
+        app.queue().put(make_event(ostrel::feed::events::NOTICE, notice_with_link_and_countdown()));
+        app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
+        app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 5}}}));
+        for (int i = 0; i < 40; ++i) app.queue().put(make_event("news", item("h" + std::to_string(i))));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
+        app.strips_controller().render_holiday_banner(holiday_today_reply());
+        QVERIFY(!app.strips().holiday().isHidden());
+        // Scrolled up, a new item shows the marker.
+        part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")
+            ->scroll_bar()
+            ->triggerAction(QAbstractSlider::SliderToMinimum);
+        app.queue().put(make_event("news", item("late")));
+        app.poll_once();
+        QVERIFY(part<ostrel::feedview::ReaderPlace>(app.widgets(), "reader")->marker()->isVisible());
+
+        for (const char* lang : {"en", "es", "pt", "en"}) {
+            app.change_language(lang);
+            const Catalogue catalogue(lang);
+            for (const auto& [what, text] : visible_texts(app.root())) {
+                if (const auto key = catalogue.stale(text)) {
+                    QFAIL(qPrintable(QStringLiteral("%1 in %2: \"%3\" is %4 of another language")
+                                         .arg(what, QLatin1String(lang), text, QString::fromStdString(*key))));
+                }
+            }
+            QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(),
+                     t("status.reconnecting", {{"s", "5"}}));
+            QCOMPARE(app.strips().update().label()->text(), t("update.new_version", {{"latest", "99.0.0"}}));
         }
     }
 

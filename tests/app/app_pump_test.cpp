@@ -1,5 +1,6 @@
 // The event pump on a real App: de-duplication, the threshold read from the entry's
 // text, status rendering, and a pump that survives a failing handler.
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 
 using ostrel::App;
@@ -136,6 +138,24 @@ class AppPumpTest : public QObject {
         QVERIFY(log.find("manchete: Petrobras sobe j2\n") != std::string::npos);
         QCOMPARE(log.find("Petrobras sobe j1"), log.rfind("Petrobras sobe j1"));
         QVERIFY(log.find("[COTAÇÃO] 2025-03-14 13:05  5.12  5.14\n") != std::string::npos);
+    }
+
+    // With quotes hidden (saved at once), a quote is journalled but not drawn.
+    void hiddenQuotesAreJournalledButNotDrawn() {
+        AppFixture f;
+        App& app = *f.app;
+        part<QAction>(app.widgets(), "act_hide_quotes")->trigger();
+        QVERIFY(f.config()["hide_quotes"] == Json(true));
+        QVERIFY(part<QAction>(app.widgets(), "act_hide_quotes")->isChecked());
+        app.queue().put(make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}}));
+        app.poll_once();
+        QCOMPARE(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->text(), QString());
+        QVERIFY(ostrel::testing::read_file(f.dir.file("News.log")).find("[COTAÇÃO] 2025-03-14 13:05  5.12") !=
+                std::string::npos);
+        part<QAction>(app.widgets(), "act_hide_quotes")->trigger();
+        app.queue().put(make_event("quote", Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}}));
+        app.poll_once();
+        QVERIFY(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->text().contains(QStringLiteral("5.12")));
     }
 
     void topicsThenImpactThenSavedFiltersDecide() {

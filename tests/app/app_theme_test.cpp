@@ -135,8 +135,8 @@ void expect_results_painted(App& app, const themes::Palette& c) {
     QVERIFY(win != nullptr);
     TaggedTextView& view = win->results();
     const QImage image = shot(view.viewport());
-    const QRect headline = range_rect(view, QStringLiteral("headline"));
-    QCOMPARE(dominant(image, headline), color(c.feed_bg));
+    const QRect headline = range_rect(view, QStringLiteral("neg_headline"));
+    QCOMPARE(dominant(image, headline), color(c.neg_bg));
     QVERIFY(paints(image, headline, color(c.fg)));
     QVERIFY(paints(image, range_rect(view, QStringLiteral("sshare_0")), color(c.link_fg)));
     QCOMPARE(shot(win->summary_label()).pixelColor(1, 1), color(c.bg));

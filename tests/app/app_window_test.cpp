@@ -1,5 +1,6 @@
 // The main window: switches saved as they change, the impact entry, themes, the
 // language menu and the clock's re-arm rule, on a real offscreen window.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -367,6 +368,9 @@ class AppWindowTest : public QObject {
                      part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->accessibleName());
             QVERIFY(!part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")->accessibleDescription().isEmpty());
             QVERIFY(!part<QLineEdit>(app.widgets(), "impact_entry")->accessibleDescription().isEmpty());
+            // The language popup's list is named as the box is.
+            QCOMPARE(part<QComboBox>(app.widgets(), "opt_lang")->view()->accessibleName(),
+                     QString::fromStdString(ostrel::i18n::t("lang.label")));
             names[lang] = seen;
         }
         QVERIFY(names["pt"] != names["en"]);

@@ -435,11 +435,18 @@ class StripsTest : public QObject {
         update.relabel();
         QCOMPARE(update.download_button()->text(), QStringLiteral("Download"));
         update.maybe_show(Json{{"latest", running_plus(1)}});
-        const QString text = update.label()->text();
+        QVERIFY(update.label()->text().startsWith(QStringLiteral("Nueva versión")));
         ostrel::i18n::set_language("pt");
         update.relabel();
         QCOMPARE(update.download_button()->text(), QStringLiteral("Baixar"));
-        QCOMPARE(update.label()->text(), text);
+        // The client's own text follows the language; a message of the relay stays as sent.
+        QCOMPARE(update.label()->text(),
+                 QString::fromStdString(ostrel::i18n::t("update.new_version", {{"latest", running_plus(1)}})));
+        update.maybe_show(Json{{"latest", running_plus(2)}, {"message", "Atualize já"}});
+        ostrel::i18n::set_language("en");
+        update.relabel();
+        QCOMPARE(update.label()->text(), QStringLiteral("Atualize já"));
+        ostrel::i18n::set_language("pt");
     }
 
     void aStripThatAppearsGoesToTheTop() {

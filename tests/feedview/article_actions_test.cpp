@@ -31,10 +31,6 @@ Json article(const std::string& hash, const std::string& corpo) {
 
 size_t fetches(const RelaySim& sim, const std::string& hash) { return sim.requests("/api/news/" + hash).size(); }
 
-QString last_status(const FeedRig& rig) {
-    return rig.statuses.empty() ? QString() : QString::fromStdString(rig.statuses.back());
-}
-
 // Publishes item 0, whose text the relay sends `delay_ms` late, and clicks its view action.
 void view_slowly(SimFeedRig& s, const std::string& hash, const std::string& text, int delay_ms) {
     s.publish(article(hash, text));
@@ -94,8 +90,10 @@ class ArticleActionsTest : public QObject {
         s.sim.set_faults(Json{{"status", {{"/api/news/{hash}", 503}}}});
         click_tag(s.view(), q("ver_0"));
         QCOMPARE(tag_text(s.view(), q("ver_0")), q("📄\u00a0Carregando…"));
-        QTRY_COMPARE_WITH_TIMEOUT(last_status(*s.rig), q("⚠ falha ao carregar a matéria"), 20000);
-        QCOMPARE(tag_text(s.view(), q("ver_0")), SEE);
+        // Said at the item, on its action, and not on the status line.
+        QTRY_COMPARE_WITH_TIMEOUT(tag_text(s.view(), q("ver_0")),
+                                  SEE + q(" · ⚠\u00a0falha ao carregar, clique para tentar de novo"), 20000);
+        QVERIFY(s.rig->statuses.empty());
         QVERIFY(!s.feed().actions().entries().at(0).loaded);
         QVERIFY(!s.view().knows_tag(q("artbody_0")) || s.view().tag_ranges(q("artbody_0")).empty());
 

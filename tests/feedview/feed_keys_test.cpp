@@ -1,15 +1,21 @@
 // The feed from the keyboard on a real App signed in at the relay simulator: J, K, Home
 // and End walk a framed current item that stays in view, Tab and Shift+Tab go through
-// its links and out of the feed, Enter and Space activate them, a click hides the frame.
+// its links and out of the feed, Enter and Space activate them, a click hides the frame;
+// the keyboard is in the feed at start and after a click on the marker or a journal switch.
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/ui_support.h"
 #include "feed_support.h"
 #include "feedview/feed_controller.h"
 #include "feedview/feed_keys.h"
+#include "feedview/reader_place.h"
 #include "i18n/i18n.h"
+#include "app/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -46,6 +52,13 @@ QColor frame_pixel(App& app) {
     return feed.viewport()->grab().toImage().pixelColor(1, (top + bottom) / 2);
 }
 
+// Delivers ITEMS items to the App and makes its window the active one.
+bool active_with_items(SimApp& s) {
+    for (int i = 0; i < ITEMS; ++i) deliver(s.app(), {item(i)});
+    QApplication::setActiveWindow(s.app().root());
+    return QTest::qWaitForWindowActive(s.app().root());
+}
+
 QColor link_color(App& app) { return QColor(QString::fromStdString(app.preferences().colors().link_fg)); }
 
 }  // namespace
@@ -61,10 +74,8 @@ class FeedKeysTest : public QObject {
     void keysWalkTheItemsAndKeepTheCurrentOneInViewWithAFrame() {
         SimApp s;
         App& app = s.app();
-        for (int i = 0; i < ITEMS; ++i) deliver(app, {item(i)});
+        QVERIFY(active_with_items(s));
         TaggedTextView& feed = s.feed();
-        QApplication::setActiveWindow(app.root());
-        QVERIFY(QTest::qWaitForWindowActive(app.root()));
         // Tab into the feed: the first item on screen (the feed shows its end) is current.
         part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->button, Qt::Key_Tab);
@@ -165,6 +176,79 @@ class FeedKeysTest : public QObject {
         QCOMPARE(keys(app).chosen_link(), q("share_1"));
         QTest::keyClick(surface(feed), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel"));
+    }
+
+    // A click on an item makes it the current one, without a frame: K and J go on from there.
+    void aClickMakesTheItemCurrent() {
+        SimApp s;
+        App& app = s.app();
+        QVERIFY(active_with_items(s));
+        TaggedTextView& feed = s.feed();
+        QTest::keyClick(surface(feed), Qt::Key_End);
+        QCOMPARE(keys(app).current(), std::optional<int>(ITEMS - 1));
+        const int target = ITEMS - 2;
+        const auto range = keys(app).item_range(target);
+        QVERIFY(range && feed.is_shown(range->start));
+        QTest::mouseClick(feed.viewport(), Qt::LeftButton, {}, feed.character_rect(range->start + 2).center());
+        QCOMPARE(keys(app).current(), std::optional<int>(target));
+        QVERIFY(!keys(app).showing());
+        QTest::keyClick(surface(feed), Qt::Key_K);
+        QCOMPARE(keys(app).current(), std::optional<int>(target - 1));
+        QVERIFY(keys(app).showing());
+    }
+
+    // The window opens with the keyboard in the feed: J walks the items at once and the
+    // impact entry keeps its text.
+    void theWindowOpensWithTheKeyboardInTheFeed() {
+        SimApp s;
+        App& app = s.app();
+        QVERIFY(active_with_items(s));
+        TaggedTextView& feed = s.feed();
+        QCOMPARE(QApplication::focusWidget(), surface(feed));
+        const QString threshold = part<QLineEdit>(app.widgets(), "impact_entry")->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
+        const auto first = keys(app).current();
+        QVERIFY(first.has_value());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        QCOMPARE(keys(app).current(), std::optional<int>(*first - 1));
+        QVERIFY(keys(app).showing());
+        QCOMPARE(part<QLineEdit>(app.widgets(), "impact_entry")->text(), threshold);
+    }
+
+    // After a click on the marker of new items or on a journal switch, J and K walk the
+    // feed and Space is the feed's: the journals stay as they were.
+    void aClickOnTheMarkerOrAJournalSwitchLeavesTheKeyboardInTheFeed() {
+        SimApp s;
+        App& app = s.app();
+        QVERIFY(active_with_items(s));
+        TaggedTextView& feed = s.feed();
+        const auto journals = [&app] {
+            const auto& sw = app.preferences().switches();
+            return std::pair{sw.log_text, sw.log_excel};
+        };
+        QCOMPARE(journals(), std::pair(true, true));
+
+        feed.scroll_bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        deliver(app, {item(ITEMS), item(ITEMS + 1)});
+        QPushButton* marker = part<ostrel::feedview::ReaderPlace>(app.widgets(), "reader")->marker();
+        QVERIFY(marker->isVisible());
+        click(marker);
+        QVERIFY(feed.at_end());
+        QCOMPARE(QApplication::focusWidget(), surface(feed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
+        const auto first = keys(app).current();
+        QVERIFY(first.has_value());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        QCOMPARE(keys(app).current(), std::optional<int>(*first - 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), surface(feed));
+        QCOMPARE(journals(), std::pair(true, true));
+
+        click(part<ostrel::ui::ClickLabel>(app.widgets(), "lbl_log_excel"));
+        QCOMPARE(journals(), std::pair(true, false));
+        QCOMPARE(QApplication::focusWidget(), surface(feed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(journals(), std::pair(true, false));
     }
 };
 

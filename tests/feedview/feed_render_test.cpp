@@ -244,9 +244,17 @@ class FeedRenderTest : public QObject {
         for (const Json& quote : {Json{{"ts", "2025-03-14T13:05:09Z"}, {"cotacao_t0", 5.12}, {"cotacao_t5", "5,14"}},
                                   Json{{"ts", nullptr}}})
             rig.feed().insert_quote(quote);
+        // What is quoted, when the relay names it; the tag in the active language.
+        const Json named{{"ts", "2025-03-14T13:05:09Z"}, {"ativo", "PETR4"}, {"cotacao_t0", 31.2}, {"cotacao_t5", 31.45}};
+        rig.feed().insert_quote(named);
+        ostrel::i18n::set_language("en");
+        rig.feed().insert_quote(named);
+        ostrel::i18n::set_language("pt");
         const QStringList lines = lines_of((*rig.view));
-        QCOMPARE(lines[lines.size() - 3], q("[COT] 2025-03-14 10:05  5.12  5,14"));
-        QCOMPARE(lines[lines.size() - 2], q("[COT]     "));
+        QCOMPARE(lines[lines.size() - 5], q("[COT] 2025-03-14 10:05  5.12  5,14"));
+        QCOMPARE(lines[lines.size() - 4], q("[COT]     "));
+        QCOMPARE(lines[lines.size() - 3], q("[COT] 2025-03-14 10:05  PETR4  31.2  31.45"));
+        QCOMPARE(lines[lines.size() - 2], q("[QUOTE] 2025-03-14 10:05  PETR4  31.2  31.45"));
         QCOMPARE((*rig.view).tags_at((*rig.view).length() - 1), QStringList{q("cot_line")});
         QCOMPARE(rig.feed().state().news_count, 1);
         QCOMPARE(rig.feed().state().feed_items.size(), size_t{1});

@@ -11,6 +11,7 @@
 #include "app/widgets.h"
 #include "feedview/open_external.h"
 #include "feedview/reader_place.h"
+#include "i18n/i18n.h"
 #include "relay/records.h"
 
 namespace ostrel::testing {
@@ -115,7 +116,8 @@ FeedRig::FeedRig(const Json& config) {
     layout->addWidget(count);
     reader = std::make_unique<feedview::ReaderPlace>(*view);
     auto actions = std::make_unique<feedview::ArticleActions>(
-        *view, conf, feed::CredentialSource(creds, conf), [this](const std::string& msg) { statuses.push_back(msg); });
+        *view, conf, feed::CredentialSource(creds, conf),
+        [this](const std::string& key) { statuses.push_back(i18n::t(key)); });
     controller = std::make_unique<feedview::FeedController>(
         feedview::FeedController::Widgets{*view, *reader, *count},
         feedview::FeedController::Gate{

@@ -57,6 +57,28 @@ class FeedWiringTest : public QObject {
         QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0View article"));
     }
 
+    // After a clear, the offer over the feed brings the items back as they were, with
+    // those that arrived since after them; it goes once used.
+    void theOfferAfterAClearBringsTheItemsBack() {
+        AppFixture f;
+        App& app = *f.app;
+        deliver(app, {news("u1", "Um"), news("u2", "Dois")});
+        const QString before = feed_of(app).text();
+        click(part<QPushButton>(app.widgets(), "btn_clear"));
+        QPushButton* undo = part<QPushButton>(app.widgets(), "undo_offer");
+        QVERIFY(undo->isVisible());
+        QCOMPARE(undo->text(), q("Feed limpo · Desfazer"));
+        QVERIFY(feed_of(app).viewport()->rect().contains(undo->geometry()));
+        deliver(app, {news("u3", "Três")});
+        click(undo);
+        QVERIFY(!undo->isVisible());
+        QVERIFY(feed_of(app).text().startsWith(before));
+        QVERIFY(feed_of(app).text().contains(q("Três")));
+        QCOMPARE(app.feed().state().news_count, 3);
+        QCOMPARE(part<QLabel>(app.widgets(), "lbl_count")->text(), q("3 notícias"));
+        QCOMPARE(tag_text(feed_of(app), q("ver_0")), q("📄\u00a0Ver matéria"));
+    }
+
     void aRebuildRedrawsInTheNewLanguageWithoutScrolling() {
         AppFixture f;
         App& app = *f.app;

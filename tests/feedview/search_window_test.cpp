@@ -132,26 +132,30 @@ class SearchWindowTest : public QObject {
         rig.controller->render_search_results("selic", reply);
         const std::vector<Run> expected = {
             {q("\n"), {}},
-            {q("MISTO  [61]  2025-03-14 09:05\n"), tags({"meta"})},
-            {q("<b>Selic</b> sobe\n"), tags({"headline"})},
-            {q("Copom eleva juros.\n→ Pressão no câmbio.\nAtivos: "), tags({"body"})},
+            {q("MISTO  [61]  2025-03-14 09:05\n"), tags({"neu_meta"})},
+            {q("<b>Selic</b> sobe\n"), tags({"neu_headline"})},
+            {q("Copom eleva juros.\n→ Pressão no câmbio.\nAtivos: "), tags({"neu_body"})},
             {q("PETR4"), tags({"link", "sativo_0_0"})},
-            {q(", "), tags({"body"})},
+            {q(", "), tags({"neu_body"})},
             {q("Selic"), tags({"link", "sativo_0_1"})},
             {q("\n"), {}},
-            {q("Fonte: Valor  "), tags({"body"})},
+            {q("Fonte: Valor  "), tags({"neu_body"})},
             {QString::fromStdString(LINK_61.substr(0, 57)) + q("…"), tags({"link", "slink_0"})},
             {q("\n"), {}},
             {q("🔗\u00a0Compartilhar"), tags({"link", "sshare_0"})},
             {q("\n\n"), {}},
-            {q("NEUTRO  [0]  \n"), tags({"meta"})},
-            {q("Sem hash\n"), tags({"headline"})},
+            {q("NEUTRO  [0]  \n"), tags({"neu_meta"})},
+            {q("Sem hash\n"), tags({"neu_headline"})},
             {q("\n"), {}},
         };
         const auto runs = runs_of(rig.results());
         QVERIFY2(runs == expected, describe(runs));
         QCOMPARE(rig.window()->summary_label()->textFormat(), Qt::PlainText);
         QCOMPARE(rig.results().tag_style(q("sativo_0_0"))->foreground->name(), q("#1565c0"));
+        // Each result in its sentiment's colours, as in the feed.
+        const auto& light = ostrel::themes::palette("light");
+        QCOMPARE(*rig.results().tag_style(q("neu_headline"))->background, QColor(q(light.neu_bg.c_str())));
+        QCOMPARE(*rig.results().tag_style(q("neg_meta"))->foreground, QColor(q(light.neg_fg.c_str())));
 
         click_tag(rig.results(), q("sativo_0_1"));
         click_tag(rig.results(), q("slink_0"));

@@ -1,5 +1,5 @@
 // How the alerts of a burst become notifications: the first shows the item, the next
-// ones within the gap replace it with the count and the first headlines.
+// ones within the gap replace it with the count and the newest headlines.
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
@@ -28,13 +28,14 @@ TEST_F(Burst, OneAlertShowsTheItemItself) {
     EXPECT_FALSE(n.replaces_previous);
 }
 
-TEST_F(Burst, AlertsWithinTheGapReplaceOneNotificationWithTheCountAndFirstHeadlines) {
+TEST_F(Burst, AlertsWithinTheGapReplaceOneNotificationWithTheCountAndNewestHeadlines) {
     struct Case {
         int count;
         const char* body;
     };
-    for (const Case& c : {Case{2, "• Manchete 0\n• Manchete 1"}, Case{3, "• Manchete 0\n• Manchete 1\n• Manchete 2"},
-                          Case{5, "• Manchete 0\n• Manchete 1\n• Manchete 2\n…"}}) {
+    for (const Case& c : {Case{2, "• Manchete 1\n• Manchete 0"}, Case{3, "• Manchete 2\n• Manchete 1\n• Manchete 0"},
+                          Case{5, "• Manchete 4\n• Manchete 3\n• Manchete 2\n…"},
+                          Case{35, "• Manchete 34\n• Manchete 33\n• Manchete 32\n…"}}) {
         BurstGrouper g{5s, 3};
         Notice n;
         // Each alert 4 s after the one before: the burst lasts longer than one gap.

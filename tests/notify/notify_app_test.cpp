@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include "app/widgets.h"
 #include "app/app_fixture.h"
@@ -26,6 +27,8 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notify_controller.h"
 #include "notify/tray.h"
+#include "selection/selection_controller.h"
+#include "selection/topics_window.h"
 #include "private_bus.h"
 
 using ostrel::App;
@@ -56,7 +59,10 @@ class NotifyAppTest : public QObject {
     QProcess bus_;
     QProcess service_;
     QProcess tray_host_;
-    QWidget elsewhere_;  // another window of the program, active while the main one is not
+    QWidget elsewhere_;  // another window of the program, which counts as the client's own
+    // A window without widgets stands for another application: while it has the focus,
+    // no widget window of the program is active.
+    QWindow other_application_;
 
     QDBusInterface control() const {
         return QDBusInterface(SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
@@ -72,13 +78,18 @@ class NotifyAppTest : public QObject {
     }
     uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
 
-    // The main window loses the focus to another window.
+    // Another application takes the focus: no window of this program is active.
     void leave(const App& app) {
-        elsewhere_.show();
-        elsewhere_.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(elsewhere_.isActiveWindow() && !app.root()->isActiveWindow(), LIMIT_MS);
+        // Activations the start asked for (the window shown, the sign-in dialog closed)
+        // come first.
+        QCoreApplication::processEvents();
+        other_application_.show();
+        other_application_.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == nullptr && !app.root()->isActiveWindow(), LIMIT_MS);
     }
-    static void come_back(const App& app) {
+    // The user comes back from the other application.
+    void come_back(const App& app) {
+        other_application_.hide();
         app.root()->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
     }
@@ -98,6 +109,7 @@ class NotifyAppTest : public QObject {
                                      QStringLiteral("org.kde.StatusNotifierWatcher")),
                                  LIMIT_MS);
         elsewhere_.resize(200, 100);
+        other_application_.resize(200, 100);
     }
     void cleanupTestCase() {
         for (QProcess* p : {&tray_host_, &service_, &bus_}) {
@@ -139,6 +151,47 @@ class NotifyAppTest : public QObject {
         QCOMPARE(title_of(app), QStringLiteral("(1) Ostrel"));
     }
 
+    // The user in one of the client's windows other than the main one: an alerting item
+    // counts nothing and shows nothing; once another application is active, it does.
+    void a_window_of_the_client_active_keeps_everything_quiet_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("main window") << "main";
+        QTest::newRow("shortcuts list") << "shortcuts";
+        QTest::newRow("topics window") << "topics";
+        QTest::newRow("another window of the program") << "other";
+    }
+    void a_window_of_the_client_active_keeps_everything_quiet() {
+        QFETCH(QString, window);
+        AppFixture f(NO_RELAY);
+        App& app = *f.app;
+        leave(app);
+        QWidget* own = app.root();
+        if (window == QLatin1String("shortcuts")) {
+            ostrel::testing::click(part<QPushButton>(app.widgets(), "btn_help"));
+            QTRY_VERIFY_WITH_TIMEOUT((own = QApplication::activeModalWidget()) != nullptr, LIMIT_MS);
+        } else if (window == QLatin1String("topics")) {
+            app.selection_controller().open_topics();
+            own = app.selection_controller().windows().topics;
+            QVERIFY(own != nullptr);
+        } else if (window == QLatin1String("other")) {
+            own = &elsewhere_;
+            elsewhere_.show();
+        }
+        own->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == own->window(), LIMIT_MS);
+        put(app, "news", news("here"));
+        QCOMPARE(title_of(app), QStringLiteral("Ostrel"));
+        QCOMPARE(app.notifications().unread(), 0);
+        leave(app);
+        put(app, "news", news("away"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, LIMIT_MS);
+        QCOMPARE(calls().at(0).toObject()[QStringLiteral("body")].toString(), QStringLiteral("Manchete away"));
+        QCOMPARE(title_of(app), QStringLiteral("(1) Ostrel"));
+        own->window()->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(title_of(app), QStringLiteral("Ostrel"), LIMIT_MS);
+        elsewhere_.hide();
+    }
+
     void a_burst_of_five_is_one_notification_with_the_count() {
         AppFixture f(NO_RELAY);
         App& app = *f.app;
@@ -148,7 +201,7 @@ class NotifyAppTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(last_summary(), QStringLiteral("5 notícias importantes"), LIMIT_MS);
         QCOMPARE(open_count(), 1u);
         QCOMPARE(calls().last().toObject()[QStringLiteral("body")].toString(),
-                 QStringLiteral("• Manchete b0\n• Manchete b1\n• Manchete b2\n…"));
+                 QStringLiteral("• Manchete b4\n• Manchete b3\n• Manchete b2\n…"));
         QCOMPARE(title_of(app), QStringLiteral("(5) Ostrel"));
     }
 
@@ -211,7 +264,7 @@ class NotifyAppTest : public QObject {
     }
 
     // A click on a one-item notification raises the window at the item and opens its
-    // article (without a relay, the fetch fails and says so on the status line); a click
+    // article (without a relay, the fetch fails and says so at the item); a click
     // on a burst's notification raises the window at its first item, articles closed.
     // Another program's notification does nothing.
     void a_click_raises_the_window_at_the_item_and_a_foreign_one_does_nothing() {
@@ -243,9 +296,10 @@ class NotifyAppTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
         QCOMPARE(activated.count(), 1);
         QVERIFY(feed.is_shown(range_of("h1").start));
-        const QString load_fail = QString::fromStdString(ostrel::i18n::t("status.article_load_fail"));
-        QTRY_COMPARE_WITH_TIMEOUT(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), load_fail,
-                                  LIMIT_MS);
+        // The fetch fails without a relay, and says so at the item.
+        const QString failed =
+            QString::fromStdString(ostrel::i18n::t("feed.load_failed", {{"action", ostrel::i18n::t("feed.see")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(feed.text(range_of("h1")), failed, LIMIT_MS);
 
         // A burst of two: the window at its first item, no article opened.
         part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->show_text(QString());

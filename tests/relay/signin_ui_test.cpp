@@ -46,7 +46,7 @@ struct Controlled {
         conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
         window.show();
         controller = std::make_unique<ostrel::relay::SessionController>(
-            ostrel::relay::SessionController::Widgets{window, *status, *account}, conf,
+            ostrel::relay::SessionController::Widgets{window, *account}, conf,
             std::make_shared<ostrel::feed::SharedCredentials>(), queue, AppFixture::fast_timing().stream,
             [](const std::string&, const std::string&) {});
     }
@@ -54,7 +54,6 @@ struct Controlled {
 
     TempDir dir;
     QWidget window;
-    ostrel::ui::ElidingLabel* status = new ostrel::ui::ElidingLabel(QString(), &window);
     QLabel* account = new QLabel(&window);
     std::shared_ptr<ostrel::config::Store> conf;
     std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();

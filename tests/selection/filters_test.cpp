@@ -301,5 +301,23 @@ TEST(SanitizeTest, AnythingButAListGivesAnEmptyList) {
     }
 }
 
+// The help's example of alternatives, in each language, is read as alternatives: an item
+// with either word alone passes it.
+TEST(HelpTest, TheExampleOfAlternativesWorksInEveryLanguage) {
+    for (const char* lang : {"pt", "en", "es"}) {
+        LangGuard guard(lang);
+        const std::string help = i18n::t("filters.help");
+        const std::string example = help.substr(help.rfind("· ") + std::string("· ").size());
+        const std::string sentence = example.substr(0, example.find_last_not_of('.') + 1);
+        SCOPED_TRACE(lang + ": "s + sentence);
+        EXPECT_EQ(check(sentence), std::nullopt);
+        ASSERT_EQ(parse(sentence).size(), 2u);
+        const std::string first = sentence.substr(0, sentence.find(' '));
+        const std::string second = sentence.substr(sentence.rfind(' ') + 1);
+        EXPECT_TRUE(matches_sentence(Json{{"manchete", "Alta do " + first}}, sentence));
+        EXPECT_TRUE(matches_sentence(Json{{"manchete", "Alta das " + second}}, sentence));
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::filters

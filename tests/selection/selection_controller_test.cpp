@@ -181,6 +181,30 @@ class SelectionControllerTest : public QObject {
         QVERIFY(win.isNull());  // the windows went with the controller
     }
 
+    // Unticking a topic unticks its sub-topics too, as one change of the selection; the
+    // window opens over its main window.
+    void untickingATopicUnticksItsSubTopicsAsOneChange() {
+        Json config = offline();
+        config["topics_taxonomy"].push_back(Json{{"id", "juros"}, {"label", "Juros"}, {"parent", "economia"}});
+        config["topics_selected"] = Json::array({"economia", "juros", "politica"});
+        Controlled s(config);
+        s.parent->setGeometry(300, 200, 800, 600);
+        TopicsWindow& win = s.topics();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(win.frameGeometry().contains(s.parent->frameGeometry().center()));
+
+        click_box(topic_box(win, "economia"));
+        QVERIFY(!topic_box(win, "juros")->isChecked());
+        QVERIFY(topic_box(win, "politica")->isChecked());
+        QVERIFY(s.config()["topics_selected"] == Json::array({"politica"}));
+        QCOMPARE(s.selection_changes, 1);
+        // Ticking it again ticks it alone.
+        click_box(topic_box(win, "economia"));
+        QVERIFY(!topic_box(win, "juros")->isChecked());
+        QVERIFY(s.config()["topics_selected"] == Json::array({"politica", "economia"}));
+        QCOMPARE(s.selection_changes, 2);
+    }
+
     void aNewFilterIsOnAtOnceStoredAndInTheGate() {
         Controlled s(offline());
         const Json oil = tagged("e1", "Petroleo sobe", "economia");

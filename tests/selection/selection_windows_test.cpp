@@ -115,7 +115,9 @@ struct TopicsHarness {
 
     explicit TopicsHarness(std::vector<std::string> selected, const char* theme = "light") {
         win = new TopicsWindow(nullptr, ostrel::themes::palette(theme), TAXONOMY, selected,
-                               [this](const std::string& id, bool on) { reported.emplace_back(id, on); });
+                               [this](const std::vector<std::string>& ids, bool on) {
+                                   for (const std::string& id : ids) reported.emplace_back(id, on);
+                               });
     }
     ~TopicsHarness() { delete win.data(); }
     QCheckBox* box(size_t i) const { return win->rows().at(i).box; }
