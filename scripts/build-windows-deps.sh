@@ -51,13 +51,13 @@ ensure_deb_src() {
   local list=/etc/apt/sources.list.d/ostrel-deb-src.sources
   as_root tee "$list" >/dev/null <<'EOF'
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: https://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://deb.debian.org/debian-security
+URIs: https://deb.debian.org/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
@@ -66,18 +66,21 @@ EOF
 }
 
 # pool_fetch <source package> <version> <dir>: the source straight from the archives'
-# pools, for a revision the mirror still carries but its index no longer names (a
-# security update superseded since the Linux build was installed). dpkg-source checks
-# each file against the .dsc's checksums.
+# pools over https, for a revision the mirror still carries but its index no longer names
+# (a security update superseded since the Linux build was installed). No signed index
+# vouches for these files, so the .dsc must carry a valid signature of a Debian
+# developer or maintainer (dscverify against debian-keyring), which also checks each
+# file against the .dsc's checksums before dpkg-source unpacks them.
 pool_fetch() {
   local v=${2#*:} letter=${1:0:1} f dest=$3
   case $1 in lib?*) letter=${1:0:4} ;; esac
-  local bases=(http://deb.debian.org/debian/pool/main/$letter/$1
-               http://deb.debian.org/debian-security/pool/updates/main/$letter/$1)
+  need_packages devscripts debian-keyring
+  local bases=(https://deb.debian.org/debian/pool/main/$letter/$1
+               https://deb.debian.org/debian-security/pool/updates/main/$letter/$1)
   local dsc=$1_$v.dsc
   get() {  # get <file>: from whichever pool has it
     for base in "${bases[@]}"; do
-      if curl -fsS -o "$dest/$1" "$base/$1"; then return 0; fi
+      if curl -fsS --proto =https --tlsv1.2 -o "$dest/$1" "$base/$1"; then return 0; fi
     done
     return 1
   }
@@ -85,6 +88,7 @@ pool_fetch() {
   for f in $(awk '/^Files:/ {f = 1; next} /^[^ ]/ {f = 0} f {print $3}' "$dest/$dsc"); do
     get "$f" || return 1
   done
+  (cd "$dest" && dscverify "$dsc") || { echo "  $dsc: no valid signature of a Debian developer" >&2; return 1; }
   (cd "$dest" && dpkg-source -x "$dsc")
 }
 

@@ -59,6 +59,7 @@ EndRequestWatch::EndRequestWatch() {
 }
 
 EndRequestWatch::~EndRequestWatch() {
+    platform::set_end_at_once(false);
     if (session_end_filter_) QCoreApplication::instance()->removeNativeEventFilter(session_end_filter_.get());
 }
 
@@ -66,6 +67,7 @@ void EndRequestWatch::heard() {
     const auto names = platform::take_end_requests();
     if (names.empty() || ending_) return;
     ending_ = true;
+    platform::set_end_at_once(true);
     std::string which;
     for (const auto& name : names) which += (which.empty() ? "" : ", ") + name;
     applog::get("ostrel.client")->info("pedido de encerramento ({}) — fechando como pela janela", which);

@@ -4,7 +4,10 @@
 // UI loop hears them (the platform layer's pipe or event, under a notifier), closes
 // every window and leaves the loop with status 0, so `App::run` writes what the journals
 // hold within their close deadline and the process ends as after a click on the close
-// button. Nothing of this runs inside a signal handler.
+// button. Nothing of this runs inside a signal handler, but for one thing: once a request
+// was heard, the next one ends the process at once. A request heard before the UI loop
+// runs (during a dialog of the start-up, such as the first run's token) ends that dialog,
+// and `ending()` tells the entry to leave instead of entering the loop.
 #include <QObject>
 #include <memory>
 
@@ -20,7 +23,7 @@ class EndRequestWatch {
     EndRequestWatch(const EndRequestWatch&) = delete;
     EndRequestWatch& operator=(const EndRequestWatch&) = delete;
 
-    // Whether a request has been heard (the loop is being left).
+    // Whether a request has been heard (the loop is being left, or must not be entered).
     bool ending() const { return ending_; }
 
   private:

@@ -1,11 +1,13 @@
 // Process entry: log, application object, UI loop, and a fast exit.
 #include <QApplication>
+#include <QMessageBox>
 
 #include "app/app.h"
 #include "app/end_requests.h"
 #include "app/entry.h"
 #include "app/exit.h"
 #include "app/widgets.h"
+#include "i18n/i18n.h"
 #include "platform/platform.h"
 #include "relay/http.h"
 #include "storage/applog.h"
@@ -13,6 +15,26 @@
 #include "update/self_update_ui.h"
 #include "update/singleton.h"
 #include "update/update_controller.h"
+
+namespace {
+
+// A lock that cannot be taken (not one another client holds) is said before the client
+// ends, so that a start never ends without a word.
+void take_the_lock() {
+    try {
+        ostrel::singleton::guard_or_exit();  // a second start ends here, status 0, no window
+    } catch (const std::exception& error) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("OstrelMonitor"),
+                        ostrel::ui::qs(ostrel::i18n::t(
+                            "lock.failed", {{"path", ostrel::singleton::lock_file_path(ostrel::singleton::DEFAULT_NAME)},
+                                            {"reason", error.what()}})));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        throw;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool http_ready = ostrel::http::global_init();  // before any thread
@@ -33,10 +55,11 @@ int main(int argc, char** argv) {
         // lock belongs to the process, so it must be over before the guard takes it.
         const std::string exe = ostrel::paths::executable_path();
         ostrel::update::UpdateController::maybe_finish_self_update(exe);
-        ostrel::self_update_ui::cleanup_leftover_new(exe);
-        ostrel::singleton::guard_or_exit();        // a second start ends here, status 0, no window
+        take_the_lock();
+        ostrel::self_update_ui::cleanup_leftover_new(exe);  // by the lock's holder: never another's download
         ostrel::ui::EndRequestWatch end_requests;  // SIGTERM and the session's end close as the window does
         ostrel::App app;
+        if (end_requests.ending()) return 0;  // heard during a dialog of the start-up
         return app.run();
     });
     ostrel::end_process(status);

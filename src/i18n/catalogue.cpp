@@ -268,6 +268,13 @@ const std::vector<CatalogueEntry>& catalogue() {
         {"notice.publishing", {"publicando…", "publishing…", "publicando…"}},
         {"notice.publishes_in", {"publica em {time}", "publishing in {time}", "publica en {time}"}},
         {"fatal.error", {"Falha fatal no app", "Fatal app failure", "Fallo fatal de la app"}},
+        {"lock.failed",
+         {"O OstrelMonitor não pôde garantir que só ele escreve os seus arquivos e não vai abrir.\n\n"
+          "Trava: {path}\n{reason}",
+          "OstrelMonitor could not make sure that it alone writes its files and will not open.\n\n"
+          "Lock: {path}\n{reason}",
+          "OstrelMonitor no pudo asegurar que solo él escribe sus archivos y no se abrirá.\n\n"
+          "Bloqueo: {path}\n{reason}"}},
         // Desktop notifications of the items that pass the alert rule.
         {"notify.title", {"{label} · impacto {impact}", "{label} · impact {impact}", "{label} · impacto {impact}"}},
         {"notify.burst", {"{n} notícias importantes", "{n} important news", "{n} noticias importantes"}},

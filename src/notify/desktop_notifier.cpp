@@ -53,7 +53,19 @@ void DesktopNotifier::show(const Notice& notice) {
         return;
     }
     in_flight_ = true;
-    ask_inhibited_then(notice);
+    if (markup_) return ask_inhibited_then(notice);
+    ask_capabilities_then(notice);
+}
+
+void DesktopNotifier::ask_capabilities_then(const Notice& notice) {
+    QDBusMessage get = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("GetCapabilities"));
+    when_answered(this, get, [this, notice](const QDBusMessage& reply) {
+        // A service that does not say is taken to render markup: escaped text can only
+        // show an entity, raw text could show a link or an image.
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        markup_ = !answered || reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+        ask_inhibited_then(notice);
+    });
 }
 
 void DesktopNotifier::ask_inhibited_then(const Notice& notice) {
@@ -76,7 +88,8 @@ void DesktopNotifier::notify(const Notice& notice) {
     hints.insert(QStringLiteral("desktop-entry"), identity_.desktop_entry);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     const uint replaces = notice.replaces_previous && open_.contains(last_id_) ? last_id_ : 0;
-    call << identity_.app_name << replaces << identity_.icon << q(notice.summary) << q(notice.body)
+    auto text = [this](const std::string& relay_text) { return *markup_ ? q(relay_text).toHtmlEscaped() : q(relay_text); };
+    call << identity_.app_name << replaces << identity_.icon << text(notice.summary) << text(notice.body)
          << QStringList{DEFAULT_ACTION, q(i18n::t("notify.open"))} << hints << -1;
     when_answered(this, call, [this, notice](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

@@ -2,7 +2,9 @@
 // Desktop notifications through the freedesktop notification service on the session
 // bus (org.freedesktop.Notifications). Every call is asynchronous, so a slow or hung
 // service never holds the UI thread. Only the notifications this object showed are
-// ours: a click on another program's notification is not reported.
+// ours: a click on another program's notification is not reported. The text shown is
+// text: when the service renders markup in the body (its `body-markup` capability, asked
+// once), summary and body go escaped.
 // Lives on the UI thread; its signals arrive there.
 #include <QHash>
 #include <QString>
@@ -36,6 +38,7 @@ class DesktopNotifier : public Notifier {
     void on_closed(uint id, uint reason);
 
   private:
+    void ask_capabilities_then(const Notice& notice);
     void ask_inhibited_then(const Notice& notice);
     void notify(const Notice& notice);
     void on_notified(uint id, const Notice& notice);
@@ -45,6 +48,7 @@ class DesktopNotifier : public Notifier {
     uint last_id_ = 0;               // the one a notice of the same burst replaces
     bool in_flight_ = false;         // a request has not been answered yet
     std::optional<Notice> waiting_;  // the latest notice asked for meanwhile
+    std::optional<bool> markup_;     // the service renders markup (asked once)
 };
 
 }  // namespace ostrel::notify

@@ -16,10 +16,12 @@ namespace {
 constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_end_now = 0;
 
-// Async-signal-safe: one write(2) of one byte, errno kept. A full pipe already holds a
+// Async-signal-safe: one write(2) of one byte, errno kept (or _exit(2) once armed). A full pipe already holds a
 // request, so a byte that does not fit is not missed.
 void on_end_signal(int number) {
+    if (g_end_now != 0) ::_exit(0);
     const int saved = errno;
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -51,6 +53,8 @@ std::intptr_t watch_end_requests() {
     }();
     return read_end;
 }
+
+void set_end_at_once(bool at_once) { g_end_now = at_once ? 1 : 0; }
 
 std::vector<std::string> take_end_requests() {
     std::vector<std::string> names;

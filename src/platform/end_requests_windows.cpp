@@ -17,8 +17,10 @@ enum Kind : unsigned { CONSOLE_BREAK = 1, CONSOLE_CLOSE = 2, SESSION_END = 4 };
 
 HANDLE g_event = nullptr;
 std::atomic<unsigned> g_kinds{0};
+std::atomic<bool> g_end_now{false};
 
 void record(Kind kind) {
+    if (g_end_now.load()) exit_now(0);
     g_kinds.fetch_or(kind);
     SetEvent(g_event);
 }
@@ -82,6 +84,8 @@ std::intptr_t watch_end_requests() {
     }();
     return reinterpret_cast<std::intptr_t>(event);
 }
+
+void set_end_at_once(bool at_once) { g_end_now.store(at_once); }
 
 std::vector<std::string> take_end_requests() {
     std::vector<std::string> names;

@@ -47,14 +47,11 @@ std::string executable_path();
 // system default), read on the first call and fixed from then on.
 std::string temp_dir();
 
-// A directory of this user alone for small runtime files: $XDG_RUNTIME_DIR when it names
-// a directory that this user owns and nobody else can write to, read at each call; ""
-// when there is none (always on Windows, whose temporary directory is already per user).
-std::string runtime_dir();
-
-// The user this process runs as, as text: the effective user id in decimal on POSIX; ""
-// on Windows.
-std::string user_id();
+// Creates the directory `path` when missing (its parent must exist) as a directory of
+// this user alone: on POSIX it must be a real directory (not a link) that this user
+// owns, and is made 0700; else a std::system_error with EPERM. On Windows the per-user
+// folder's default access list applies.
+void make_private_dir(const std::string& path);
 
 // The platform's per-user data directory (%APPDATA%; $XDG_DATA_HOME or ~/.local/share).
 std::string user_data_dir();
@@ -89,8 +86,7 @@ void set_app_identity(const std::string& id);
 // handle of that file drops it); on Windows it belongs to the handle.
 class FileLock {
   public:
-    // Opens `path` for reading and writing (created 0644 before the umask, never
-    // truncated) and locks it without waiting. Null when another holder has the lock
+    // Opens `path` for reading and writing (created 0600, never truncated) and locks it without waiting. Null when another holder has the lock
     // (the file is closed again); throws when the file cannot be opened. On POSIX a
     // symbolic link at `path` is not followed, and the file is used only when it is a
     // regular file of this user with no other name (else a std::system_error with
@@ -133,12 +129,30 @@ inline constexpr int END_REQUEST_GRACE_MS = 20000;
 inline constexpr wchar_t END_SESSION_WINDOW_CLASS[] = L"OstrelMonitorEndSession";
 #endif
 
+// While set, an end request ends the process at once with status 0, in the handler
+// itself: the client heard one and is closing, and a second one does not wait for that.
+void set_end_at_once(bool at_once);
+
 // Names of the requests that arrived since the last call, for the log ("SIGTERM",
 // "fim da sessão", ...); empty when none. Makes the handle quiet again.
 std::vector<std::string> take_end_requests();
 
-// Creates or truncates `path` with `bytes`, and flushes it to the disk before closing.
+// Creates `path` anew with `bytes` (a temporary: whatever its name held is removed
+// first; on POSIX owner-only and never through a link), and flushes it to the disk
+// before closing.
 void write_file_flushed(const std::string& path, std::string_view bytes);
+
+#ifndef _WIN32
+// How open_private opens a file: at its end, emptied, or as a temporary that is created
+// here (whatever is left under its name is removed first, then O_EXCL).
+enum class PrivateOpen { append, truncate, fresh };
+
+// Opens `path` for writing as a file of this user alone: created 0600 (an existing one
+// is made 0600), never through a symbolic link (O_NOFOLLOW), only a regular file,
+// close-on-exec. Returns the descriptor, or -1 with errno set. (On Windows the per-user folder's default
+// access list keeps the client's files private.)
+int open_private(const std::string& path, PrivateOpen how);
+#endif
 
 // Renames `from` over `to` in one step, replacing `to` when it exists, and makes the
 // change durable (rename and a directory flush; MoveFileExW with replace and

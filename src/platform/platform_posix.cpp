@@ -83,16 +83,15 @@ std::string temp_dir() {
     return dir;
 }
 
-std::string runtime_dir() {
-    const std::string dir = env("XDG_RUNTIME_DIR");
-    if (dir.empty() || dir.front() != '/') return "";
+void make_private_dir(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) fail("mkdir " + path);
     struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "";
-    return dir;
+    if (::lstat(path.c_str(), &info) != 0) fail("lstat " + path);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        fail("not a directory of this user: " + path, EPERM);
+    }
+    if ((info.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) fail("chmod " + path);
 }
-
-std::string user_id() { return std::to_string(::geteuid()); }
 
 std::string user_data_dir() {
     fs::path base = env("XDG_DATA_HOME");
@@ -115,7 +114,7 @@ void set_app_identity(const std::string&) {}
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 std::unique_ptr<FileLock> FileLock::try_lock(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) fail("open " + path);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail("fstat " + path);
@@ -160,15 +159,43 @@ void start_detached(const std::string& path) {
     // A session of its own: no controlling terminal, and no signal sent to this
     // process's group reaches it.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Only the standard streams go along: a descriptor opened without close-on-exec (a
+    // library's socket) would keep the old process's connections open in the new one.
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) fail("posix_spawn_file_actions_init", error);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (error != 0) fail("posix_spawn " + path, error);
 }
 
+int open_private(const std::string& path, PrivateOpen how) {
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    if (how == PrivateOpen::append) flags |= O_APPEND;
+    if (how == PrivateOpen::truncate) flags |= O_TRUNC;
+    if (how == PrivateOpen::fresh) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+        flags |= O_EXCL;
+    }
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;  // a device or a pipe in the place of a file of the client
+    } else if (::fchmod(fd, 0600) == 0) {
+        return fd;
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
 void write_file_flushed(const std::string& path, std::string_view bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Fd fd(open_private(path, PrivateOpen::fresh));
     if (fd.get() < 0) fail("open " + path);
     write_all(fd.get(), bytes, path);
     if (::fsync(fd.get()) != 0) fail("fsync " + path);

@@ -115,9 +115,11 @@ std::string temp_dir() {
     return dir;
 }
 
-std::string runtime_dir() { return ""; }  // the temporary directory is already per user
-
-std::string user_id() { return ""; }
+void make_private_dir(const std::string& path) {
+    if (!CreateDirectoryW(wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        fail("CreateDirectoryW " + path);
+    }
+}
 
 std::string user_data_dir() { return env(L"APPDATA"); }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "relay/json_fast.h"
+#include "relay/redirect_rule.h"
 
 #include <chrono>
 #include <exception>
@@ -134,9 +135,7 @@ class Call {
         curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.url_allowed ? 0L : 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, by the redirect rule
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connect_limit_s);
@@ -241,50 +240,22 @@ void check_effective(const Call& call, const Request& request) {
     if (request.url_allowed) check_url(request, call.effective_url());
 }
 
-// Scheme, host and port of `url` ("" when it does not parse).
-std::string origin_of(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
-    std::string out;
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return "";
-        out.append(text).append("|");
-        curl_free(text);
-    }
-    return out;
-}
-
-bool is_authorization(const std::string& name) {
-    constexpr std::string_view NAME = "authorization";
-    if (name.size() != NAME.size()) return false;
-    for (size_t i = 0; i < NAME.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != NAME[i]) return false;
-    }
-    return true;
-}
-
-// Runs `hop` (one transfer of a request that follows no redirect) from the request's
-// address on: each redirect target is checked and then requested, up to MAX_REDIRECTS.
-// `hop` returns the target its reply names ("" for a final reply).
+// Runs `hop` (one transfer that follows no redirect) from the request's address on:
+// each redirect goes on by the redirect rule and the request's own rule, up to
+// MAX_REDIRECTS. `hop` returns the status and the target its reply names ("" for a
+// final reply).
 template <typename Hop>
 void follow_checked(const Request& request, Hop hop) {
     Request next = request;
     next.url = with_query(request.url, request.query);
     next.query.clear();
-    const std::string origin = origin_of(next.url);
     for (int redirects = 0;; ++redirects) {
         check_url(request, next.url);
-        std::string target = hop(next);
+        auto [status, target] = hop(next);
         if (target.empty()) return;
         if (redirects == MAX_REDIRECTS) throw NetworkError("redirect", "redirecionamentos demais");
         check_url(request, target);
-        // As libcurl does: the credential goes to the first address's origin only.
-        if (origin_of(target) != origin)
-            std::erase_if(next.headers, [](const auto& h) { return is_authorization(h.first); });
-        next.url = std::move(target);
+        next = redirected(next, status, target);
     }
 }
 
@@ -355,7 +326,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line != "\r\n" && line != "\n") return length;
     long code = state->call->status();
     bool interim = code < 200 || (code >= 300 && code < 400 && state->location);
-    if (interim && code >= 300 && state->request->url_allowed) state->redirect = true;
+    if (interim && code >= 300) state->redirect = true;
     state->location = false;
     if (interim || state->opened) return length;
     if (state->call->proxy_refused()) return 0;  // stream() reports it; nothing is opened
@@ -432,9 +403,8 @@ std::string with_query(const std::string& url, const Query& query) {
 
 namespace {
 
-// One transfer that follows no redirect when `redirect` is given: the target its reply
-// names goes there.
-Response perform_one(const Request& request, std::string* redirect) {
+// One transfer that follows no redirect: the target its reply names goes to `redirect`.
+Response perform_one(const Request& request, std::string& redirect) {
     Call call(request);
     Body body{&call, {}, request.max_body_bytes};
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
@@ -447,12 +417,12 @@ Response perform_one(const Request& request, std::string* redirect) {
     }
     if (code != CURLE_OK) call.fail(code);
     const long status = call.status();
-    if (redirect != nullptr && status >= 300 && status < 400) *redirect = call.redirect_url();
-    if (redirect == nullptr || redirect->empty()) check_effective(call, request);
+    if (status >= 300 && status < 400) redirect = call.redirect_url();
+    if (redirect.empty()) check_effective(call, request);
     return Response{status, std::move(body.bytes)};
 }
 
-long stream_one(const Request& request, const StreamCallbacks& callbacks, std::string* redirect) {
+long stream_one(const Request& request, const StreamCallbacks& callbacks, std::string& redirect) {
     Call call(request);
     StreamState state;
     state.request = &request;
@@ -467,9 +437,9 @@ long stream_one(const Request& request, const StreamCallbacks& callbacks, std::s
     if (!state.opened && call.proxy_refused()) Call::fail_proxy_auth();
     if (state.declined) return state.status;
     if (code != CURLE_OK) call.fail(code);
-    if (state.redirect && redirect != nullptr) {
-        *redirect = call.redirect_url();
-        if (!redirect->empty()) return call.status();
+    if (state.redirect) {
+        redirect = call.redirect_url();
+        if (!redirect.empty()) return call.status();
     }
     if (!state.opened) {
         check_effective(call, request);
@@ -483,12 +453,11 @@ long stream_one(const Request& request, const StreamCallbacks& callbacks, std::s
 
 Response perform(const Request& request) {
     require_global_init();
-    if (!request.url_allowed) return perform_one(request, nullptr);
     Response response;
     follow_checked(request, [&response](const Request& hop) {
         std::string target;
-        response = perform_one(hop, &target);
-        return target;
+        response = perform_one(hop, target);
+        return std::pair{response.status, target};
     });
     return response;
 }
@@ -499,18 +468,21 @@ Json parse_body(const Response& response) {
     if (fault == feed::JsonFault::too_deep) {
         throw ProtocolError("resposta com mais de " + std::to_string(feed::MAX_JSON_DEPTH) + " níveis de aninhamento");
     }
+    if (fault == feed::JsonFault::too_wide) {
+        throw ProtocolError("resposta inválida com objeto de mais de " + std::to_string(feed::MAX_FALLBACK_MEMBERS) +
+                            " membros");
+    }
     if (!parsed) throw ProtocolError("resposta não é JSON");
     return std::move(*parsed);
 }
 
 long stream(const Request& request, const StreamCallbacks& callbacks) {
     require_global_init();
-    if (!request.url_allowed) return stream_one(request, callbacks, nullptr);
     long status = 0;
     follow_checked(request, [&](const Request& hop) {
         std::string target;
-        status = stream_one(hop, callbacks, &target);
-        return target;
+        status = stream_one(hop, callbacks, target);
+        return std::pair{status, target};
     });
     return status;
 }

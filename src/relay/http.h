@@ -1,9 +1,9 @@
 #pragma once
 // Blocking HTTP calls on libcurl, for worker threads. Every request has a connect limit
 // and a read limit ("no byte for N seconds", never a whole-transfer timeout), follows
-// redirects over http and https only (or by a rule of its own, `url_allowed`), and
-// verifies TLS peers. Every handle goes through the proxy chosen at start-up (set_proxy),
-// never one libcurl finds by itself. Nothing here logs: the callers decide what a failure
+// redirects itself by the redirect rule (redirect_rule.h) and, when the request has one,
+// its own rule (`url_allowed`), and verifies TLS peers. Every handle goes through the
+// proxy chosen at start-up (set_proxy), never one libcurl finds by itself. Nothing here logs: the callers decide what a failure
 // means, and no header value ever reaches the log.
 #include <atomic>
 #include <functional>
@@ -36,10 +36,9 @@ struct Request {
     size_t max_body_bytes = MAX_REPLY_BYTES;  // perform(): a longer reply is a NetworkError
     const std::atomic<bool>* stop = nullptr;  // optional: aborts the transfer when set
     bool direct = false;  // never through the proxy in force (the tests' calls to the simulator's controls)
-    // Optional: the rule every address of the transfer must pass. With it this module
-    // follows redirects itself (at most MAX_REDIRECTS, the method kept), checks each
-    // target before it is requested and the final address before a byte of the reply is
-    // used; a refused address throws NetworkError("refused").
+    // Optional: a rule every address of the transfer must pass besides the redirect
+    // rule: each redirect target before it is requested and the final address before a
+    // byte of the reply is used; a refused address throws NetworkError("refused").
     std::function<bool(const std::string& url)> url_allowed;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,36 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 // Recursive descent over the text; any surprise returns false and the caller hands
 // the text to nlohmann's parser.
+// An object's members in order of first appearance; a repeated key keeps its first
+// place and takes the last value. Found by a scan while the object is small, by an index
+// from then on, so an object of many members is read in linear time.
+struct Members {
+    static constexpr size_t SCANNED = 16;
+    std::vector<std::pair<std::string, Json>> list;
+    std::unordered_map<std::string, size_t> index;  // filled once the list reaches SCANNED
+
+    void put(std::string key, Json value) {
+        if (list.size() < SCANNED) {
+            auto same = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.first == key; });
+            if (same != list.end()) {
+                same->second = std::move(value);
+                return;
+            }
+            list.emplace_back(std::move(key), std::move(value));
+            if (list.size() == SCANNED) {
+                for (size_t i = 0; i < list.size(); ++i) index.emplace(list[i].first, i);
+            }
+            return;
+        }
+        auto [place, fresh] = index.try_emplace(key, list.size());
+        if (fresh) {
+            list.emplace_back(std::move(key), std::move(value));
+        } else {
+            list[place->second].second = std::move(value);
+        }
+    }
+};
+
 class Reader {
   public:
     explicit Reader(std::string_view text)
@@ -115,7 +146,7 @@ class Reader {
         ++p_;
         // Members are gathered first: the record's own storage copies its members
         // whenever it grows (their keys are const), so it is sized once at the end.
-        std::vector<std::pair<std::string, Json>> members;
+        Members members;
         skip_blanks();
         if (!take('}')) {
             while (true) {
@@ -128,13 +159,7 @@ class Reader {
                 skip_blanks();
                 Json member;
                 if (!value(member, depth + 1)) return false;
-                // A repeated key keeps its first place and takes the last value.
-                auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-                if (same != members.end()) {
-                    same->second = std::move(member);
-                } else {
-                    members.emplace_back(std::move(key), std::move(member));
-                }
+                members.put(std::move(key), std::move(member));
                 skip_blanks();
                 if (take(',')) continue;
                 if (!take('}')) return false;
@@ -143,8 +168,8 @@ class Reader {
         }
         out = Json::object();
         auto& record = out.get_ref<Json::object_t&>();
-        record.reserve(members.size());
-        for (auto& [key, member] : members) record.emplace_back(std::move(key), std::move(member));
+        record.reserve(members.list.size());
+        for (auto& [key, member] : members.list) record.emplace_back(std::move(key), std::move(member));
         return true;
     }
 
@@ -305,13 +330,21 @@ std::optional<Json> parse_json_fast(std::string_view text, JsonFault* fault) {
         result(JsonFault::too_deep);
         return std::nullopt;
     }
+    // Nor does it index an ordered object's members: each one is looked for among those before it.
+    if (has_object_wider(text, MAX_FALLBACK_MEMBERS)) {
+        result(JsonFault::too_wide);
+        return std::nullopt;
+    }
     auto parsed = parse_json(text);
     result(parsed ? JsonFault::none : JsonFault::malformed);
     return parsed;
 }
 
-bool nests_deeper(std::string_view text, int limit) {
-    int depth = 0;
+namespace {
+
+// Calls `on(c)` for every bracket and comma of `text` outside strings, while it returns true.
+template <typename On>
+void walk_structure(std::string_view text, On on) {
     bool in_string = false;
     bool escaped = false;
     for (char c : text) {
@@ -323,17 +356,46 @@ bool nests_deeper(std::string_view text, int limit) {
             } else if (c == '"') {
                 in_string = false;
             }
-            continue;
-        }
-        if (c == '"') {
+        } else if (c == '"') {
             in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+        } else if (c == '[' || c == '{' || c == ']' || c == '}' || c == ',') {
+            if (!on(c)) return;
         }
     }
-    return false;
+}
+
+}  // namespace
+
+bool has_object_wider(std::string_view text, size_t limit) {
+    // Per open bracket: the commas seen at its level, or SIZE_MAX for an array.
+    constexpr size_t ARRAY = static_cast<size_t>(-1);
+    std::vector<size_t> open;
+    bool wider = false;
+    walk_structure(text, [&](char c) {
+        if (c == '{' || c == '[') {
+            open.push_back(c == '{' ? 0 : ARRAY);
+        } else if (c == ',') {
+            if (!open.empty() && open.back() != ARRAY && ++open.back() >= limit) wider = true;
+        } else if (!open.empty()) {
+            open.pop_back();
+        }
+        return !wider;
+    });
+    return wider;
+}
+
+bool nests_deeper(std::string_view text, int limit) {
+    int depth = 0;
+    bool deeper = false;
+    walk_structure(text, [&](char c) {
+        if (c == '[' || c == '{') {
+            deeper = ++depth > limit;
+        } else if (c != ',' && depth > 0) {
+            --depth;
+        }
+        return !deeper;
+    });
+    return deeper;
 }
 
 }  // namespace ostrel::feed

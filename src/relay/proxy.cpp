@@ -237,11 +237,11 @@ std::string for_url(const Choice& choice, std::string_view url) {
 std::string without_credentials(std::string_view address) {
     auto scheme_end = address.find("://");
     size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-    size_t end = address.find_first_of("/?#", start);
-    if (end == std::string_view::npos) end = address.size();
-    auto at = address.substr(start, end - start).rfind('@');
-    if (at == std::string_view::npos) return std::string(address);
-    return std::string(address.substr(0, start)) + std::string(address.substr(start + at + 1));
+    // The last '@' ends the credentials, whatever they hold ('/' included): a proxy's
+    // address has no '@' of its own after its host.
+    auto at = address.rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(address);
+    return std::string(address.substr(0, start)) + std::string(address.substr(at + 1));
 }
 
 std::string describe(const Choice& choice) {

@@ -1,5 +1,6 @@
 #include "relay/relay_api.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "banners/version.h"
@@ -166,7 +167,13 @@ std::optional<Json> search_news(const std::string& relay_host, const std::string
             relay_headers(feed_credential(creds.jwt, creds.token), creds.device_id, DeviceHeader::when_non_empty, true);
         auto response = http::perform(request);
         if (response.status >= 400) return std::nullopt;
-        return object_body(response);
+        Json reply = object_body(response);
+        // No more than were asked for reach the results window, whatever the relay sends.
+        auto items = reply.find("items");
+        if (items != reply.end() && items->is_array() && items->size() > static_cast<size_t>(std::max(limit, 0))) {
+            items->erase(items->begin() + std::max(limit, 0), items->end());
+        }
+        return reply;
     } catch (...) {
         log_failure(warn, "search_news falhou (rede)");
         return std::nullopt;

@@ -47,6 +47,7 @@ void report_telemetry(const std::string& relay_host, const std::string& event, c
                       const Credentials& creds);
 
 // GET /api/search: the reply object (`items`, `count`, `period`, `query`), or nullopt.
+// `items` holds at most the `limit` asked for (the first ones of a longer list).
 std::optional<Json> search_news(const std::string& relay_host, const std::string& q, const Credentials& creds,
                                 int limit = 200);
 

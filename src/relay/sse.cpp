@@ -125,6 +125,9 @@ void SseParser::take(std::string_view text) {
     if (fault == JsonFault::too_deep) {
         applog::get("ostrel.client.feed")
             ->warn("linha do stream com mais de {} níveis de aninhamento descartada", MAX_JSON_DEPTH);
+    } else if (fault == JsonFault::too_wide) {
+        applog::get("ostrel.client.feed")
+            ->warn("linha do stream inválida com objeto de mais de {} membros descartada", MAX_FALLBACK_MEMBERS);
     }
     if (!value) return;
     std::string name = std::move(event_name_);

@@ -6,18 +6,26 @@
 #include "relay/relay_api.h"
 #include "selection/filters.h"
 #include "selection/filters_window.h"
+#include "selection/taxonomy_cache.h"
 #include "selection/topics.h"
 #include "selection/topics_window.h"
 #include "selection/window_parts.h"
+#include "storage/applog.h"
 #include "storage/config.h"
 
 namespace ostrel::selection {
+
+namespace {
+// Where versions before the taxonomy's own file kept it.
+constexpr const char* LEGACY_TAXONOMY_KEY = "topics_taxonomy";
+}  // namespace
 
 SelectionController::SelectionController(QWidget& parent, std::shared_ptr<config::Store> conf,
                                          const themes::Palette& colors, Hooks hooks)
     : parent_(parent), conf_(std::move(conf)), colors_(&colors), hooks_(std::move(hooks)) {
     selection_.filters = filters::sanitize(conf_->get("filters", Json::array()));
-    apply_topics_taxonomy(conf_->get("topics_taxonomy", Json::array()));
+    apply_topics_taxonomy(
+        load_taxonomy_cache(taxonomy_cache_path(conf_->path()), conf_->get(LEGACY_TAXONOMY_KEY, Json::array())));
 }
 
 // The windows call back into this object: none outlives it.
@@ -61,7 +69,12 @@ void SelectionController::check_tags_async() {
 }
 
 void SelectionController::on_tags_loaded(const Json& tax) {
-    conf_->change([&](config::Config& c) { c["topics_taxonomy"] = tax; });
+    const std::string cache = taxonomy_cache_path(conf_->path());
+    if (!save_taxonomy_cache(cache, tax)) {
+        applog::get("ostrel.client")->warn("cache de tópicos não gravado: {}", cache);
+    } else if (!conf_->get(LEGACY_TAXONOMY_KEY).is_null()) {
+        conf_->change([](config::Config& c) { c.erase(LEGACY_TAXONOMY_KEY); });
+    }
     apply_topics_taxonomy(tax);
     if (hooks_.financial_changed) hooks_.financial_changed();
 }

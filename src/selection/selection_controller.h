@@ -58,7 +58,7 @@ class SelectionController : public QObject {
     void apply_topics_taxonomy(const Json& tax);
     // Fetches the relay's taxonomy on a worker; on_tags_loaded when it has one.
     void check_tags_async();
-    // Cached for the next start and put in force; the feed is not drawn again: the new
+    // Cached for the next start (topics_taxonomy.json, beside config.json) and put in force; the feed is not drawn again: the new
     // selection applies from the next item that arrives.
     void on_tags_loaded(const Json& tax);
     void open_topics();

@@ -70,6 +70,20 @@ std::string format_record(const spdlog::details::log_msg& msg) {
     return line;
 }
 
+// The log file opened for appending: owner-only and never through a link on POSIX,
+// where the log's descriptor is not handed to a started process either.
+std::FILE* open_append(const std::string& path) {
+#ifdef _WIN32
+    return platform::open_stdio(path, "ab");
+#else
+    const int fd = platform::open_private(path, platform::PrivateOpen::append);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (file == nullptr) ::close(fd);
+    return file;
+#endif
+}
+
 // Appends to `path`; before a record that would take a non-empty file to MAX_BYTES or
 // more, shifts ostrel.log → .1 → .2 → .3 (the oldest is deleted).
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -96,7 +110,7 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
   private:
     void open() {
-        file_ = platform::open_stdio(path_, "ab");
+        file_ = open_append(path_);
         if (file_ == nullptr) return;
         std::error_code ec;
         auto size = fs::file_size(platform::fs_path(path_), ec);

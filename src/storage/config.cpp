@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "storage/applog.h"
 #include "storage/paths.h"
 
 #ifndef _WIN32
@@ -52,9 +53,9 @@ bool write_file(const std::string& path, const std::string& text) {
 #else
 // Owner-only: the file holds credentials.
 bool write_file(const std::string& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = platform::open_private(path, platform::PrivateOpen::fresh);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
+    bool ok = true;
     size_t done = 0;
     while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -162,7 +163,15 @@ bool Store::write(std::uint64_t generation, const Config& copy) {
         if (!ec) damaged_file_ = false;
     }
     written_ = generation;
+    const bool was_ok = written_ok_;
     written_ok_ = save(path_, copy);
+    // Said once per run of failures: the change holds until the client ends, no longer.
+    if (was_ok && !written_ok_) {
+        applog::get("ostrel.client")
+            ->warn("Não foi possível gravar a configuração em {}: as mudanças valem só até o app fechar", path_);
+    } else if (!was_ok && written_ok_) {
+        applog::get("ostrel.client")->info("configuração gravada de novo em {}", path_);
+    }
     return written_ok_;
 }
 

@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t FLUSH_EVERY = 10;
 constexpr std::chrono::seconds FLUSH_INTERVAL{30};
-constexpr std::size_t BUFFER_MAX = 500;
 
 #ifdef _WIN32
 void append_file(const std::string& path, const std::string& text) {
@@ -38,10 +38,13 @@ void append_file(const std::string& path, const std::string& text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 #else
-// One write() per entry, so entries from this process never interleave.
+// One write() per entry, so entries from this process never interleave. An entry cut
+// short (a full disk, a size limit) is taken back: the file never holds half an entry.
 void append_file(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = platform::open_private(path, platform::PrivateOpen::append);
     if (fd < 0) return;
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -49,6 +52,7 @@ void append_file(const std::string& path, const std::string& text) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    if (done > 0 && done < text.size() && sized) [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
     ::close(fd);
 }
 #endif
@@ -97,14 +101,18 @@ bool flush_rows(const Journal::State& state, const std::vector<xlsx::Row>& rows,
     return ok;
 }
 
+// Past WAITING_ROWS_MAX the oldest rows go, and the log says how many.
 void keep_newest(std::vector<xlsx::Row>& buffer) {
-    if (buffer.size() > BUFFER_MAX) {
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - BUFFER_MAX));
-    }
+    if (buffer.size() <= WAITING_ROWS_MAX) return;
+    const std::size_t dropped = buffer.size() - WAITING_ROWS_MAX;
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(dropped));
+    applog::get("ostrel.client")
+        ->warn("Arquivo Excel sem gravar há muito tempo: {} linhas mais antigas descartadas (seguem no News.log)",
+               dropped);
 }
 
 // The workbook writer: batches rows and flushes them by the rules of FLUSH_EVERY and the
-// flush interval; while flushes fail, the newest BUFFER_MAX rows wait and every wake
+// flush interval; while flushes fail, the rows wait (the newest WAITING_ROWS_MAX) and every wake
 // retries. When told to stop, it writes whatever waits in one last flush and ends.
 void run_writer(const std::shared_ptr<Journal::State>& state) {
     const auto interval = state->options.flush_interval;

@@ -38,6 +38,10 @@ xlsx::Row news_row(const feed::NewsItem& item);
 xlsx::Row quote_row(const feed::QuoteItem& item);
 xlsx::Row header_row();
 
+// Rows that wait for a workbook that cannot be written (a full disk) are all kept up
+// to this many (a few megabytes), so that what the log says waits is written later.
+inline constexpr std::size_t WAITING_ROWS_MAX = 100'000;
+
 struct Options {
     std::string log_path;   // News.log
     std::string xlsx_path;  // News.xlsx

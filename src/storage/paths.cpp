@@ -61,6 +61,7 @@ std::string data_dir_of(const std::string& exe) {
     const fs::path user = per_user_dir();
     std::error_code ec;
     fs::create_directories(user, ec);
+    fs::permissions(user, fs::perms::owner_all, fs::perm_options::replace, ec);  // this user's alone
     return platform::path_text(user);
 }
 

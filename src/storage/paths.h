@@ -29,7 +29,8 @@ bool installed();
 // $OSTREL_DATA_DIR when set; else, for an installed executable, the per-user data
 // directory of the platform, whoever runs it (root included), so that nothing is
 // written into the prefix; else the executable's directory when it can be written;
-// else the per-user data directory. The per-user directory is created when missing.
+// else the per-user data directory. The per-user directory is created when missing and
+// kept to its owner (0700). Every file the client writes there is its owner's alone.
 std::string data_dir();
 
 // Absolute path of the running executable.

@@ -93,9 +93,10 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Creates `path`, fills it by `fill` and flushes it to disk.
+// Creates the temporary `path` (owner-only, never through a link, only a regular file
+// once open), fills it by `fill` and flushes it to disk.
 bool write_file_durably(const fs::path& path, const std::function<bool(int fd)>& fill) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = platform::open_private(path.string(), platform::PrivateOpen::truncate);
     if (fd < 0) return false;
     const bool ok = fill(fd) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
@@ -180,10 +181,6 @@ bool replace_with(const fs::path& target, const Stamp& read_as, const WriteTemp&
         return fail(error, std::move(why));
     };
     if (!write_temp(temp)) return discard("cannot write " + platform::path_text(temp));
-    if (read_as.exists) {
-        const fs::perms mode = fs::status(target, ec).permissions();
-        if (!ec) fs::permissions(temp, mode, ec);
-    }
     const auto now = stamp_of(target);
     if (!now || !(*now == read_as)) return discard("the workbook changed while it was being written");
     fs::rename(temp, target, ec);

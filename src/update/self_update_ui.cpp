@@ -88,11 +88,15 @@ void maybe_finish_self_update(const std::string& exe_path, Waiting waiting) {
 }
 
 void cleanup_leftover_new(const std::string& exe_path) {
-    const std::string leftover = self_update::new_exe_path(exe_path);
-    std::error_code ec;
-    if (leftover.empty() || !fs::exists(fs_path(leftover), ec)) return;
-    applog::get(LOGGER)->info("limpando {} (sobra de atualização anterior).", leftover);
-    fs::remove(fs_path(leftover), ec);
+    const std::string download = self_update::new_exe_path(exe_path);
+    if (download.empty()) return;
+    // The download itself, and the temporary file of one that was cut short.
+    for (const std::string& leftover : {download, file_swap::temp_path(download)}) {
+        std::error_code ec;
+        if (!fs::exists(fs_path(leftover), ec)) continue;
+        applog::get(LOGGER)->info("limpando {} (sobra de atualização anterior).", leftover);
+        fs::remove(fs_path(leftover), ec);
+    }
 }
 
 bool apply_update(const std::string& exe_path, const std::string& new_path) {

@@ -44,7 +44,8 @@ bool finish_self_install(const std::string& exe_path, std::string_view service =
 // instance guard: on POSIX, releasing the lock taken here would also drop the guard's.
 void maybe_finish_self_update(const std::string& exe_path, Waiting waiting = {.max_wait = START_UP_MAX_WAIT});
 
-// Deletes the "_new" file of `exe_path` when there is one; a failure is ignored.
+// Deletes the "_new" file of `exe_path` and the "_new.tmp" of a download that was cut
+// short, when there are; a failure is ignored.
 void cleanup_leftover_new(const std::string& exe_path);
 
 // Starts `new_path` detached and logs the hand-over: the caller must then end the

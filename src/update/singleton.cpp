@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/exit.h"
+#include "storage/paths.h"
 #include "util/digest.h"
 
 namespace ostrel::singleton {
@@ -12,20 +13,18 @@ std::optional<SingleInstance> INSTANCE;
 AlreadyRunning::AlreadyRunning(std::string path)
     : std::runtime_error("outra instância em execução (" + path + ")"), name(std::move(path)) {}
 
-LockPlace lock_place() { return {platform::runtime_dir(), platform::temp_dir(), platform::user_id()}; }
+std::string lock_dir() { return paths::data_file("lock"); }
 
-std::string lock_file_path(std::string_view name, const LockPlace& place) {
-    const std::string stem = "ostrel_" + md5_hex(name).substr(0, 8);
-    if (!place.runtime_dir.empty()) return platform::path_text(platform::fs_path(place.runtime_dir) / (stem + ".lock"));
-    const std::string file = place.user_id.empty() ? stem + ".lock" : stem + "_" + place.user_id + ".lock";
-    return platform::path_text(platform::fs_path(place.temp_dir) / file);
+std::string lock_file_path(std::string_view name, const std::string& dir) {
+    return platform::path_text(platform::fs_path(dir) / ("ostrel_" + md5_hex(name).substr(0, 8) + ".lock"));
 }
 
-std::string lock_file_path(std::string_view name) { return lock_file_path(name, lock_place()); }
+std::string lock_file_path(std::string_view name) { return lock_file_path(name, lock_dir()); }
 
 SingleInstance::SingleInstance(std::string_view name) : path_(lock_file_path(name)) {}
 
 SingleInstance& SingleInstance::acquire() {
+    platform::make_private_dir(std::filesystem::path(path_).parent_path().string());
     auto lock = platform::FileLock::try_lock(path_);
     if (!lock) throw AlreadyRunning(path_);
     lock->rewrite(std::to_string(platform::process_id()).append(platform::LINE_END));

@@ -1,8 +1,9 @@
 #pragma once
-// One client per user: an operating-system lock on a small file in a directory of the
-// user (or, failing that, a file of the user in the temporary directory). The system frees the lock however the holder ends, so a crashed or killed
-// client never blocks the next start, and a freshly downloaded build polls the same
-// lock to learn when the old process has gone.
+// One client per data directory: an operating-system lock on a small file in a
+// directory of the user alone inside it (`lock`, 0700), the same place in every session
+// whatever its environment. The system frees the lock however the holder ends, so a
+// crashed or killed client never blocks the next start, and a freshly downloaded build
+// polls the same lock to learn when the old process has gone.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,21 +23,12 @@ class AlreadyRunning : public std::runtime_error {
     std::string name;
 };
 
-// Where the lock files of a user live.
-struct LockPlace {
-    std::string runtime_dir;  // a directory of the user alone, or ""
-    std::string temp_dir;     // the temporary directory
-    std::string user_id;      // "" where the temporary directory is the user's own (Windows)
-};
-
-// The place of this process's user: platform::runtime_dir(), temp_dir() and user_id().
-LockPlace lock_place();
+// The directory of the lock files: `lock` in the data directory.
+std::string lock_dir();
 
 // "ostrel_" and the first 8 hexadecimal characters of the MD5 of the name's UTF-8 bytes,
-// then ".lock", in the runtime directory when there is one. Else in the temporary
-// directory, where on a shared machine the name also carries the user id
-// ("ostrel_<8 hex>_<uid>.lock"), so that two users' clients never meet.
-std::string lock_file_path(std::string_view name, const LockPlace& place);
+// then ".lock", in `dir` (by default lock_dir()).
+std::string lock_file_path(std::string_view name, const std::string& dir);
 std::string lock_file_path(std::string_view name);
 
 class SingleInstance {
@@ -44,8 +36,8 @@ class SingleInstance {
     // Computes the path; touches no file.
     explicit SingleInstance(std::string_view name = DEFAULT_NAME);
 
-    // Takes the lock without waiting and writes this process's id and a line end into
-    // the file. Throws AlreadyRunning when another holder has it; other errors (the
+    // Makes the lock's directory (platform::make_private_dir), takes the lock without
+    // waiting and writes this process's id and a line end into the file. Throws AlreadyRunning when another holder has it; other errors (the
     // file cannot be opened or written) pass unchanged.
     SingleInstance& acquire();
 

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "relay/http.h"
+#include "relay/redirect_rule.h"
 #include "storage/applog.h"
 #include "update/file_swap.h"
 #include "update/self_update.h"
@@ -46,9 +47,16 @@ http::Request update_request(const std::string& url, const std::string& token, l
 struct Descriptor {
     long status = 0;
     Json body;
+    bool names_sha256() const { return !field_text(body, "sha256").empty(); }
+    // The published digest in lower case; "" when it is missing or not 64 hexadecimal digits.
     std::string sha256() const {
-        const auto it = body.find("sha256");
-        return it != body.end() && it->is_string() ? it->get<std::string>() : "";
+        std::string sha = field_text(body, "sha256");
+        if (sha.size() != 64) return "";
+        for (char& c : sha) {
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+        }
+        return sha;
     }
 };
 
@@ -71,27 +79,6 @@ UpdateInfo info_of(std::string version, std::string sha, const Json& sized) {
     UpdateInfo info{version.empty() ? std::string("?") : std::move(version), std::move(sha), 0};
     if (sized.is_object()) info.size = announced_size(sized).value_or(0);
     return info;
-}
-
-bool is_loopback_host(std::string_view host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    // A dotted quad of decimal parts 0-255 whose first part is 127.
-    int parts = 0;
-    int first = -1;
-    std::size_t i = 0;
-    while (i <= host.size()) {
-        std::size_t end = host.find('.', i);
-        if (end == std::string_view::npos) end = host.size();
-        const std::string_view part = host.substr(i, end - i);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos) {
-            return false;
-        }
-        const int value = std::stoi(std::string(part));
-        if (value > 255) return false;
-        if (parts++ == 0) first = value;
-        i = end + 1;
-    }
-    return parts == 4 && first == 127;
 }
 
 // The body of the download request, bounded by `limit`; nullopt (logged) when the
@@ -134,7 +121,8 @@ std::string download_flow(const std::string& server_url, const std::string& toke
     }
     const std::string remote_sha = descriptor.sha256();
     if (remote_sha.empty()) {
-        log->info("update/version sem sha256 — ignorando");
+        log->info(descriptor.names_sha256() ? "update/version com sha256 inválido — ignorando"
+                                            : "update/version sem sha256 — ignorando");
         return "";
     }
     if (local_sha256(exe_path) == remote_sha) {
@@ -201,7 +189,7 @@ bool download_allowed(const std::string& url) {
     };
     const std::string scheme = part(CURLUPART_SCHEME);
     if (scheme == "https") return true;
-    return scheme == "http" && is_loopback_host(part(CURLUPART_HOST));
+    return scheme == "http" && http::is_loopback_host(part(CURLUPART_HOST));
 }
 
 std::optional<UpdateInfo> check_for_update(const std::string& relay_host, const std::string& credential,

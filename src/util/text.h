@@ -19,9 +19,11 @@ std::string ascii_lower(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);
 
 // `text` with its control characters written out, so that it stays on one line of a
-// log: LF, CR and tab as "\\n", "\\r", "\\t"; the other C0 controls and DEL as "\\xHH"; the
-// C1 controls and the line and paragraph separators (U+0080-U+009F, U+2028, U+2029) as
-// "\\u{HHHH}". Everything else, invalid UTF-8 included, is kept byte for byte.
+// log and reads in its own order: LF, CR and tab as "\\n", "\\r", "\\t"; a backslash
+// doubled; the other C0 controls and DEL as "\\xHH"; the C1 controls, the line and
+// paragraph separators and the direction marks, embeddings, overrides and isolates
+// (U+0080-U+009F, U+061C, U+200E-U+200F, U+2028-U+202E, U+2066-U+2069) as "\\u{HHHH}".
+// Everything else, invalid UTF-8 included, is kept byte for byte.
 std::string escape_controls(std::string_view text);
 
 }  // namespace ostrel

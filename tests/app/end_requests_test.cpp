@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "app/end_requests.h"
@@ -44,6 +47,33 @@ class EndRequestsTest : public QObject {
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(dialog_result, static_cast<int>(QDialog::Rejected));
         QVERIFY(!window.isVisible());
+    }
+
+    // Once a request was heard the client is closing: the next one ends the process in
+    // the handler, at once, with status 0 (seen in a child, which the request ends).
+    // Without a watch, a request waits in the pipe again.
+    void a_second_request_ends_the_process_at_once() {
+        auto second_request_status = [] {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                std::raise(SIGINT);
+                ::_exit(3);
+            }
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        {
+            EndRequestWatch watch;
+            QWidget window;
+            window.show();
+            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+            QTimer::singleShot(60'000, [] { QCoreApplication::exit(7); });
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(second_request_status(), 0);
+        }
+        QCOMPARE(second_request_status(), 3);
+        ostrel::platform::take_end_requests();
     }
 
     // Requests that arrive together are taken at once; the pipe is quiet afterwards.

@@ -78,7 +78,7 @@ class Run:
             json.dump({"relay_host": url, "token": TOKEN}, f)
         # A temporary directory of this test: its lock never meets another client's.
         self.env = dict(os.environ, OSTREL_DATA_DIR=self.data, TMPDIR=self.data, XDG_RUNTIME_DIR=self.data)
-        self.lock = os.path.join(self.data, "ostrel_%s.lock" % hashlib.md5(b"ostrel").hexdigest()[:8])
+        self.lock = os.path.join(self.data, "lock", "ostrel_%s.lock" % hashlib.md5(b"ostrel").hexdigest()[:8])
         self.dpy = display.Display()
         self.pids = []
 

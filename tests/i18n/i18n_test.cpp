@@ -26,7 +26,7 @@ std::set<std::string> placeholders(const std::string& text) {
 
 TEST(Catalogue, EveryKeyInEveryLanguageWithTheSamePlaceholders) {
     const auto& keys = catalogue_keys();
-    EXPECT_EQ(keys.size(), 163u);
+    EXPECT_EQ(keys.size(), 164u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
     static const std::regex key_form(R"(([a-z_]+(\.[a-z_]+)+|holiday\.country\.(US|BR)|wd_[a-z]{3}))");
     for (const auto& key : keys) {

@@ -105,6 +105,38 @@ class DesktopNotifierTest : public QObject {
                  QStringLiteral("• Manchete 0\n• Manchete 1\n• Manchete 2\n…"));
     }
 
+    // Relay text is text: a service that renders body markup gets it escaped, one that
+    // does not gets it as it is; the capabilities are asked once per notifier.
+    void relay_text_reaches_a_markup_service_escaped() {
+        const std::string headline = R"(S&P 500 <b>9%</b> <a href="http://x/">veja</a>)";
+        const QString escaped = QStringLiteral("S&amp;P 500 &lt;b&gt;9%&lt;/b&gt; &lt;a href=&quot;http://x/&quot;&gt;veja&lt;/a&gt;");
+        const std::pair<QStringList, QString> cases[] = {
+            {{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")}, escaped},
+            {{QStringLiteral("actions"), QStringLiteral("body")}, QString::fromStdString(headline)},
+        };
+        for (const auto& [capabilities, body] : cases) {
+            QVERIFY(control().call(QStringLiteral("Reset")).type() == QDBusMessage::ReplyMessage);
+            QVERIFY(control().call(QStringLiteral("SetCapabilities"), capabilities).type() ==
+                    QDBusMessage::ReplyMessage);
+            DesktopNotifier notifier(IDENTITY);
+            QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+            BurstGrouper grouper;
+            const auto t0 = BurstGrouper::Clock::now();
+            notifier.show(grouper.add({"h1", "S&P <i>título</i>", headline}, t0));
+            QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, LIMIT_MS);
+            notifier.show(grouper.add({"h2", "x", headline}, t0 + 1min));
+            QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, LIMIT_MS);
+            const QJsonArray seen = calls();
+            QCOMPARE(seen.size(), 2);
+            QCOMPARE(seen.at(0).toObject()[QStringLiteral("body")].toString(), body);
+            QCOMPARE(seen.at(0).toObject()[QStringLiteral("summary")].toString(),
+                     capabilities.contains(QStringLiteral("body-markup"))
+                         ? QStringLiteral("S&amp;P &lt;i&gt;título&lt;/i&gt;")
+                         : QStringLiteral("S&P <i>título</i>"));
+            QCOMPARE(QDBusReply<uint>(control().call(QStringLiteral("CapabilitiesAsked"))).value(), 1u);
+        }
+    }
+
     void an_inhibited_service_receives_nothing() {
         QVERIFY(control().call(QStringLiteral("SetInhibited"), true).type() == QDBusMessage::ReplyMessage);
         DesktopNotifier notifier(IDENTITY);

@@ -3,7 +3,8 @@
 DBUS_SESSION_BUS_ADDRESS. It answers Notify, CloseNotification, GetCapabilities,
 GetServerInformation and the Inhibited property, and offers the test a control
 interface (org.ostrel.TestNotifications): the calls it received as JSON, the
-notifications still open, switching do-not-disturb, and emitting ActionInvoked."""
+notifications still open, switching do-not-disturb, the capabilities it reports (and
+how often they were asked), and emitting ActionInvoked."""
 import json
 
 import dbus
@@ -13,6 +14,7 @@ from bus_service import serve
 IFACE = "org.freedesktop.Notifications"
 CONTROL = "org.ostrel.TestNotifications"
 PATH = "/org/freedesktop/Notifications"
+CAPABILITIES = ["actions", "body", "body-markup"]
 
 
 class Service(dbus.service.Object):
@@ -22,6 +24,8 @@ class Service(dbus.service.Object):
         self.open = {}
         self.next_id = 1
         self.inhibited = False
+        self.capabilities = CAPABILITIES
+        self.capabilities_asked = 0
 
     @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, timeout):
@@ -42,7 +46,8 @@ class Service(dbus.service.Object):
 
     @dbus.service.method(IFACE, out_signature="as")
     def GetCapabilities(self):
-        return ["actions", "body", "body-markup"]
+        self.capabilities_asked += 1
+        return dbus.Array(self.capabilities, signature="s")
 
     @dbus.service.method(IFACE, out_signature="ssss")
     def GetServerInformation(self):
@@ -74,9 +79,18 @@ class Service(dbus.service.Object):
     def SetInhibited(self, value):
         self.inhibited = bool(value)
 
+    @dbus.service.method(CONTROL, out_signature="u")
+    def CapabilitiesAsked(self):
+        return self.capabilities_asked
+
+    @dbus.service.method(CONTROL, in_signature="as")
+    def SetCapabilities(self, capabilities):
+        self.capabilities = [str(c) for c in capabilities]
+
     @dbus.service.method(CONTROL)
     def Reset(self):
         self.calls, self.open, self.inhibited = [], {}, False
+        self.capabilities, self.capabilities_asked = CAPABILITIES, 0
 
     @dbus.service.method(CONTROL, in_signature="us")
     def Invoke(self, nid, key):

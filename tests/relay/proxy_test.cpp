@@ -176,11 +176,15 @@ TEST(ProxyChoice, CredentialsNeverReachTheLogLine) {
     EXPECT_EQ(without_credentials("http://user:s3cr3t@proxy.corp:3128"), "http://proxy.corp:3128");
     EXPECT_EQ(without_credentials("user:s3cr3t@proxy.corp:3128"), "proxy.corp:3128");
     EXPECT_EQ(without_credentials("http://u:p@ss@proxy.corp:3128/"), "http://proxy.corp:3128/");
+    EXPECT_EQ(without_credentials("http://u:pa/ss?#@proxy.corp:3128"), "http://proxy.corp:3128");
+    EXPECT_EQ(without_credentials("u:/s3cr3t@proxy.corp:3128"), "proxy.corp:3128");
+    EXPECT_EQ(without_credentials("http://proxy.corp:3128/"), "http://proxy.corp:3128/");
     EXPECT_EQ(without_credentials("http://proxy.corp:3128"), "http://proxy.corp:3128");
     EXPECT_EQ(without_credentials(""), "");
     const std::string secret = "s3cr3t";
     const Choice choices[] = {
         decide("http://user:s3cr3t@proxy.corp:3128", {}, env_of({})),
+        decide("http://user:s3cr3t/x@proxy.corp:3128", {}, env_of({})),
         decide(nullptr, {}, env_of({{"https_proxy", "http://user:s3cr3t@a:1"}, {"http_proxy", "http://u:s3cr3t@b:2"}})),
         decide(nullptr, windows("http=user:s3cr3t@w:1;https=w:2", "*.corp"), env_of({})),
     };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "banners/version.h"
@@ -280,6 +281,25 @@ TEST_F(RelayApi, Search) {
     sim.set_faults({{"status", Json::object()}, {"wrong_shape", {"/api/search"}}});
     EXPECT_FALSE(search_news(sim.url(), "x", {TOKEN, DEVICE, ""}));
     EXPECT_TRUE(log.has("WARNING | ostrel.client.feed | search_news falhou (rede)"));
+}
+
+// A relay that sends more results than were asked for: only the first ones asked reach
+// the caller (the results window draws what it gets).
+TEST_F(RelayApi, SearchKeepsNoMoreResultsThanAsked) {
+    for (int i = 0; i < 8; ++i) sim.push_news(Json{{"manchete", "Vale embarca lote " + std::to_string(i)}});
+    sim.set_faults({{"search_past_limit", true}});
+    const auto all = search_news(sim.url(), "vale embarca", {TOKEN, DEVICE, ""}, 200);
+    ASSERT_TRUE(all);
+    ASSERT_GT((*all)["items"].size(), 3u);
+    const auto three = search_news(sim.url(), "vale embarca", {TOKEN, DEVICE, ""}, 3);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(last_request("/api/search")["query"]["limit"], "3");
+    ASSERT_EQ((*three)["items"].size(), 3u);
+    for (const Json& item : (*three)["items"]) {
+        const auto& found = (*all)["items"];
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Json& a) { return a["hash"] == item["hash"]; }))
+            << item.dump();
+    }
 }
 
 struct PublicRow {

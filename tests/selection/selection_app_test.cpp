@@ -56,7 +56,7 @@ class SelectionAppTest : public QObject {
     void fetched_taxonomy_replaces_the_fallback_and_is_cached() {
         SimApp s;
         QVERIFY(QTest::qWaitFor([&] { return s.app().selection_controller().selection().taxonomy.size() > 1; }, 20000));
-        QVERIFY(s.fixture->config().value("topics_taxonomy", Json()) ==
+        QVERIFY(Json::parse(read_file(s.fixture->dir.file("topics_taxonomy.json"))) ==
                 s.app().selection_controller().selection().taxonomy);
         const auto& selected = s.app().selection_controller().selection().selected;
         QVERIFY(std::find(selected.begin(), selected.end(), "politica") != selected.end());

@@ -78,6 +78,7 @@ struct Controlled {
             std::make_unique<SelectionController>(*parent, conf, ostrel::themes::palette("light"), std::move(hooks));
     }
     Json config() const { return Json::parse(read_file(dir.file("config.json"))); }
+    Json cached_taxonomy_file() const { return Json::parse(read_file(dir.file("topics_taxonomy.json"))); }
     SelectionController& c() { return *controller; }
     TopicsWindow& topics() {
         c().open_topics();
@@ -129,7 +130,9 @@ class SelectionControllerTest : public QObject {
         QVERIFY(!s.c().admits(tagged("p1", "Voto", "politica")));
         s.c().check_tags_async();
         QVERIFY(QTest::qWaitFor([&] { return s.c().selection().taxonomy.size() > 1; }, BOUND_MS));
-        QVERIFY(s.config().value("topics_taxonomy", Json()) == s.c().selection().taxonomy);
+        // In a file of its own: config.json, written at every preference change, stays small.
+        QVERIFY(s.cached_taxonomy_file() == s.c().selection().taxonomy);
+        QVERIFY(!s.config().contains("topics_taxonomy"));
         const auto& selected = s.c().selection().selected;
         QVERIFY(std::find(selected.begin(), selected.end(), "politica") != selected.end());
         QVERIFY(s.c().admits(tagged("p1", "Voto", "politica")));
@@ -140,6 +143,19 @@ class SelectionControllerTest : public QObject {
         s.restart();
         QVERIFY(s.c().selection().taxonomy.size() > 1);
         QVERIFY(s.c().admits(tagged("p1", "Voto", "politica")));
+    }
+
+    // A copy an older version kept in config.json is used until the relay's taxonomy
+    // arrives, which moves to its own file and takes the copy out of config.json.
+    void aTaxonomyInTheConfigurationMovesToItsOwnFile() {
+        RelaySim sim({"--history", "0", "--rate", "0", "--quiet"});
+        Controlled s(Json{{"relay_host", sim.url()}, {"topics_taxonomy", cached_taxonomy()}});
+        QVERIFY(s.c().selection().taxonomy == cached_taxonomy());
+        s.c().check_tags_async();
+        QVERIFY(QTest::qWaitFor([&] { return s.financial_changes == 1; }, BOUND_MS));
+        QVERIFY(!s.config().contains("topics_taxonomy"));
+        QVERIFY(s.cached_taxonomy_file() == s.c().selection().taxonomy);
+        QVERIFY(s.c().selection().taxonomy != cached_taxonomy());
     }
 
     void storedIdsTheRelayNoLongerHasAreIgnoredUntilTheNextToggle() {

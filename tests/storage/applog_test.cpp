@@ -100,11 +100,16 @@ TEST(DiagnosticLog, EscapeControlsWritesOutOnlyControls) {
     };
     const Case cases[] = {
         {"", ""},
-        {"Petróleo sobe 3% — \"ação\" \\ C:\\dir", "Petróleo sobe 3% — \"ação\" \\ C:\\dir"},
+        {"Petróleo sobe 3% — \"ação\" C:\\dir", "Petróleo sobe 3% — \"ação\" C:\\\\dir"},
+        {"falso\\nregistro", "falso\\\\nregistro"},  // a backslash cannot forge a written-out control
         {"a\nb\rc\td", "a\\nb\\rc\\td"},
         {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1F\\x7F"},
         {"\xc2\x85|\xc2\x9f|\xc2\xa0", "\\u{0085}|\\u{009F}|\xc2\xa0"},  // NEL and APC; NBSP kept
-        {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "\\u{2028}\\u{2029}\xe2\x80\xaa"},
+        {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "\\u{2028}\\u{2029}\\u{202A}"},
+        // Direction controls that would show a line in another order than it is written.
+        {"a\xe2\x80\xae" "b\xe2\x81\xa6" "c\xe2\x81\xa9\xe2\x80\x8f\xd8\x9c",
+         "a\\u{202E}b\\u{2066}c\\u{2069}\\u{200F}\\u{061C}"},
+        {"\xe2\x80\x94\xe2\x80\xaf\xe2\x81\xaa", "\xe2\x80\x94\xe2\x80\xaf\xe2\x81\xaa"},  // dash, narrow space, U+206A kept
         {"\xff\xc2", "\xff\xc2"},  // invalid bytes and a cut sequence kept as they are
     };
     for (const Case& c : cases) EXPECT_EQ(escape_controls(c.text), c.expected) << c.text;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "storage/config.h"
+#include "relay/log_capture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +20,7 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
+using testing::LogCapture;
 
 const char* const DEFAULT_FILE =
     "{\n"
@@ -116,6 +118,25 @@ TEST(ConfigFile, SaveIntoReadOnlyDirectoryChangesNothing) {
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
+// A save that fails is said in the log once, and so is the next one that works again.
+TEST(ConfigStore, AFailedSaveIsReportedOnce) {
+    LogCapture log;
+    TempDir dir;
+    const std::string path = dir.file("missing/config.json");  // its directory is not there
+    Store store(path);
+    EXPECT_FALSE(store.change([](Config& c) { c["token"] = "t"; }));
+    EXPECT_FALSE(store.change([](Config& c) { c["theme"] = "dark"; }));
+    const std::string failed = "| WARNING | ostrel.client | Não foi possível gravar a configuração em " + path +
+                               ": as mudanças valem só até o app fechar";
+    const std::string text = log.text();
+    ASSERT_NE(text.find(failed), std::string::npos) << text;
+    EXPECT_EQ(text.find(failed, text.find(failed) + 1), std::string::npos) << "said once";
+    fs::create_directory(dir.file("missing"));
+    EXPECT_TRUE(store.change([](Config& c) { c["theme"] = "light"; }));
+    EXPECT_TRUE(log.has("configuração gravada de novo em " + path)) << log.text();
+}
+
+// Owner-only, and never through a link planted at its temporary file's name.
 TEST(ConfigFile, IsWrittenOwnerOnly) {
     TempDir dir;
     Store store(dir.file("config.json"));
@@ -123,6 +144,12 @@ TEST(ConfigFile, IsWrittenOwnerOnly) {
     struct stat info {};
     ASSERT_EQ(stat(dir.file("config.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string elsewhere = dir.file("elsewhere");
+    write_file(elsewhere, "not the client's");
+    fs::create_symlink(elsewhere, dir.file("config.json.tmp"));
+    ASSERT_TRUE(store.change([](Config& c) { c["token"] = "other"; }));
+    EXPECT_EQ(read_file(elsewhere), "not the client's");
+    EXPECT_FALSE(fs::is_symlink(dir.file("config.json")));
 }
 
 TEST(ConfigStore, ConcurrentChangesAreAllSaved) {
@@ -142,9 +169,10 @@ TEST(ConfigStore, ConcurrentChangesAreAllSaved) {
     EXPECT_FALSE(fs::exists(dir.file("config.json.tmp")));
 }
 
-// A write that hangs (here: the temporary file is a pipe nobody reads yet) never makes
-// readers or the change itself wait on the record.
-TEST(ConfigStore, ReadersNeverWaitForTheDisk) {
+// Readers never wait on the record while a change is being saved; and a pipe planted
+// where the temporary file goes (a write into it would hang until someone reads it) is
+// not written through: the temporary file is always created anew.
+TEST(ConfigStore, ReadersNeverWaitForTheDiskNorAPlantedPipe) {
     TempDir dir;
     Store store(dir.file("config.json"));
     const std::string tmp = dir.file("config.json.tmp");
@@ -154,18 +182,19 @@ TEST(ConfigStore, ReadersNeverWaitForTheDisk) {
         while (store.get("theme") != "dark") std::this_thread::yield();
         return store.snapshot()["theme"].get<std::string>();
     });
-    const bool read_in_time = reader.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    // Lets the writer go: read the pipe until its writer closes it.
-    int fd = ::open(tmp.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {}
-    ::close(fd);
-    writer.get();
-    ASSERT_TRUE(read_in_time);
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(reader.get(), "dark");
-    EXPECT_TRUE(store.change([](Config& c) { c["theme"] = "light"; }));
-    EXPECT_EQ(Json::parse(read_file(dir.file("config.json")))["theme"], "light");
+    const bool saved_in_time = writer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!saved_in_time) {  // lets a writer hung on the pipe go before the test ends
+        const int fd = ::open(tmp.c_str(), O_RDONLY);
+        char buffer[4096];
+        while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {}
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(saved_in_time) << "the save hung on the pipe";
+    EXPECT_TRUE(writer.get());
+    EXPECT_EQ(Json::parse(read_file(dir.file("config.json")))["theme"], "dark");
+    EXPECT_FALSE(fs::exists(tmp));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The journal as a whole: both files, the switches, the writer's batching, failing
 // flushes and the flush at close.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -115,14 +118,15 @@ TEST_F(JournalTest, FewerRowsWaitForTheInterval) {
     EXPECT_EQ(journal->pending_rows(), 0u);
 }
 
-// A workbook that cannot be opened: flushes fail, the newest 500 rows wait, the file and
-// the text journal are untouched by it, and the rows land once it is readable again.
+// A workbook that cannot be opened: flushes fail, every row waits, the file and the text
+// journal are untouched by it, and the rows land once it is readable again.
 TEST_F(JournalTest, RowsWaitWhileTheWorkbookCannotBeOpened) {
     const std::string broken = "PK\x03\x04 not really a zip";
     write_file(xlsx(), broken);
     auto journal = start(100ms);
     for (int n = 0; n < 600; ++n) journal->log_news(news(n));
-    ASSERT_TRUE(wait_until([&] { return journal->pending_rows() == 500 && count(STATUS_WAITING) > 0; }));
+    ASSERT_TRUE(wait_until([&] { return count(STATUS_WAITING) > 0; }));
+    ASSERT_TRUE(wait_until([&] { return journal->pending_rows() == 600; }));
     EXPECT_EQ(read_file(xlsx()), broken);
     EXPECT_EQ(count(STATUS_FLUSHED), 0u);
     EXPECT_NE(read_file(log()).find("manchete: n599"), std::string::npos);
@@ -130,9 +134,36 @@ TEST_F(JournalTest, RowsWaitWhileTheWorkbookCannotBeOpened) {
     fs::rename(xlsx(), dir.file("broken.xlsx"));
     ASSERT_TRUE(wait_until([&] { return count(STATUS_FLUSHED) == 1; }));
     const Json rows = active_rows(xlsx());
-    ASSERT_EQ(rows.size(), 501u);
-    for (int k = 0; k < 500; ++k) ASSERT_EQ(rows[k + 1][2], "n" + std::to_string(100 + k)) << k;
+    ASSERT_EQ(rows.size(), 601u);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(rows[k + 1][2], "n" + std::to_string(k)) << k;
     EXPECT_TRUE(wait_until([&] { return journal->pending_rows() == 0; }));
+}
+
+// A full disk (here the process's file size limit) that cuts an entry short takes it
+// back: News.log never holds half an entry, and the next one that fits lands whole.
+TEST_F(JournalTest, AnEntryCutShortIsTakenBack) {
+    Journal journal(Options{log(), xlsx(), 1h});
+    journal.set_log_excel(false);
+    journal.log_news(news(1));
+    const std::string first = read_file(log());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+        const rlim_t room = first.size() + 10;
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        journal.log_news(news(2));
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(log()), first);
+    journal.log_news(news(3));
+    const std::string both = read_file(log());
+    EXPECT_EQ(both.substr(0, first.size()), first);
+    EXPECT_NE(both.find("manchete: n3"), std::string::npos);
+    EXPECT_EQ(both.find("manchete: n2"), std::string::npos);
 }
 
 TEST_F(JournalTest, CloseWritesWhatWaits) {

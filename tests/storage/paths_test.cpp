@@ -99,6 +99,7 @@ TEST(Paths, EachLayoutFindsItsResourcesAndDataDirectory) {
         if (std::string(layout.data) == "<user>") {
             EXPECT_EQ(data, user);
             EXPECT_TRUE(fs::is_directory(user)) << "the per-user directory is created";
+            EXPECT_EQ(fs::status(user).permissions(), fs::perms::owner_all) << "and is its owner's alone";
         } else {
             EXPECT_EQ(data, root.path() / layout.data);
             EXPECT_FALSE(fs::exists(user)) << "nothing is created outside the executable's directory";

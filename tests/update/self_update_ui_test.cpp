@@ -2,6 +2,9 @@
 // and processes; the kill loop runs the install copy in update_helper.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -143,24 +146,39 @@ TEST_F(SelfInstallTest, TheStartUpStepActsOnlyForANewBuild) {
 TEST_F(SelfInstallTest, CleanupDeletesTheLeftoverDownloadOnly) {
     cleanup_leftover_new(running);  // "OstrelMonitor_new_new" does not exist
     EXPECT_FALSE(log.has("limpando"));
+    const std::string cut_short = running + ".tmp";  // a download killed before its rename
+    write_file(cut_short, "part of a build");
     cleanup_leftover_new(target);
     EXPECT_FALSE(fs::exists(running));
+    EXPECT_FALSE(fs::exists(cut_short));
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_TRUE(
-        log.has("| INFO    | ostrel.client.update | limpando " + running + " (sobra de atualização anterior)."));
+    for (const std::string& leftover : {running, cut_short}) {
+        EXPECT_TRUE(
+            log.has("| INFO    | ostrel.client.update | limpando " + leftover + " (sobra de atualização anterior)."));
+    }
 }
 
-TEST_F(SelfInstallTest, HandOverStartsTheNewBuildInItsOwnSession) {
+// The new build starts in a session of its own, with the standard streams alone: a
+// descriptor of this process without close-on-exec (a library's socket) stays here.
+TEST_F(SelfInstallTest, HandOverStartsTheNewBuildInItsOwnSessionWithNoOtherDescriptor) {
+    constexpr int LEAKY = 200;
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(opened, LEAKY), LEAKY);  // dup2 leaves close-on-exec off
+    ::close(opened);
     const std::string out = dir.file("started");
-    write_file(running, "#!/bin/sh\nread -r stat < /proc/$$/stat\necho \"$stat\" > " + out + ".part\nmv " + out +
+    write_file(running, "#!/bin/sh\nif [ -e /proc/$$/fd/" + std::to_string(LEAKY) +
+                            " ]; then echo inherited; else echo closed; fi > " + out +
+                            ".fd\nread -r stat < /proc/$$/stat\necho \"$stat\" > " + out + ".part\nmv " + out +
                             ".part " + out + "\n");
     fs::permissions(running, fs::perms(0755), fs::perm_options::replace);
     EXPECT_TRUE(apply_update(target, running));
+    ::close(LEAKY);
     ASSERT_TRUE(wait_until([&] { return fs::exists(out); }, 30s));
     std::istringstream stat(read_file(out));
     std::string pid, name, state, parent, group, session;
     stat >> pid >> name >> state >> parent >> group >> session;
     EXPECT_EQ(session, pid);  // a session leader: no terminal, no group of ours
+    EXPECT_EQ(read_file(out + ".fd"), "closed\n");
     EXPECT_TRUE(log.has("| WARNING | ostrel.client.update | auto-atualização: " + running +
                         " disparado — encerrando p/ soltar o lock"));
 }

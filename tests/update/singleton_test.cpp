@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "storage/paths.h"
 #include "update/child.h"
 #include "update/singleton.h"
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 // them, and removes their files afterwards.
 class SingleInstanceTest : public ::testing::Test {
   protected:
+    void SetUp() override { platform::make_private_dir(lock_dir()); }
     void TearDown() override {
         std::error_code ignored;
         for (const auto& lock : {name, other}) fs::remove(lock_file_path(lock), ignored);
@@ -39,55 +41,54 @@ std::unique_ptr<Child> start_holder(const std::string& name) {
     return holder;
 }
 
-TEST(SingleInstanceNames, LockFileNameComesFromTheMd5OfTheNameAndTheUser) {
-    struct Case {
-        LockPlace place;
-        std::string name;
-        std::string expected;
-    };
-    const Case cases[] = {
-        // A directory of the user alone: the plain name.
-        {{"/run/user/1000", "/tmp", "1000"}, "ostrel", "/run/user/1000/ostrel_bbea13d7.lock"},
-        {{"/run/user/1000", "/tmp", "1000"}, "outro", "/run/user/1000/ostrel_9584ec80.lock"},
-        // The shared temporary directory: the user id in the name, so two users never meet.
-        {{"", "/tmp", "1000"}, "ostrel", "/tmp/ostrel_bbea13d7_1000.lock"},
-        {{"", "/tmp", "1001"}, "ostrel", "/tmp/ostrel_bbea13d7_1001.lock"},
-        {{"", "/tmp", "0"}, "outro", "/tmp/ostrel_9584ec80_0.lock"},
-        // A per-user temporary directory (Windows): the plain name.
-        {{"", "C:/Users/ana/AppData/Local/Temp", ""}, "ostrel", "C:/Users/ana/AppData/Local/Temp/ostrel_bbea13d7.lock"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(lock_file_path(c.name, c.place), c.expected) << c.expected;
-
-    const LockPlace here = lock_place();
-    EXPECT_EQ(here.user_id, std::to_string(::geteuid()));
-    EXPECT_EQ(lock_file_path("ostrel"), lock_file_path("ostrel", here));
+// One place in every session: the data directory's `lock`, whatever the runtime or
+// temporary directory of the session says.
+TEST(SingleInstanceNames, TheLockFileIsNamedFromTheMd5OfTheNameInTheDataDirectory) {
+    EXPECT_EQ(lock_file_path("ostrel", "/home/ana/.local/share/OstrelMonitor/lock"),
+              "/home/ana/.local/share/OstrelMonitor/lock/ostrel_bbea13d7.lock");
+    EXPECT_EQ(lock_file_path("outro", "/d"), "/d/ostrel_9584ec80.lock");
+    EXPECT_EQ(lock_dir(), paths::data_file("lock"));
+    EXPECT_EQ(lock_file_path("ostrel"), lock_file_path("ostrel", lock_dir()));
     EXPECT_EQ(SingleInstance().path(), lock_file_path("ostrel"));
+    TempDir runtime;
+    ScopedEnv env;
+    const std::string with_runtime = lock_file_path("ostrel");
+    env.set("XDG_RUNTIME_DIR", runtime.path());
+    EXPECT_EQ(lock_file_path("ostrel"), with_runtime);
+    env.unset("XDG_RUNTIME_DIR");
+    env.set("TMPDIR", runtime.path());
+    EXPECT_EQ(lock_file_path("ostrel"), with_runtime);
 }
 
-// Only $XDG_RUNTIME_DIR of this user, closed to others, is taken as the user's own.
-TEST(SingleInstanceNames, TheRuntimeDirectoryIsUsedOnlyWhenItIsTheUsers) {
+// The lock's directory is this user's alone: made 0700, and a link or another user's
+// directory in its place is refused.
+TEST(SingleInstanceNames, TheLockDirectoryIsTheUsersAlone) {
     TempDir dir;
-    const char* before = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
-    struct Restore {
-        bool was;
-        std::string value;
-        ~Restore() { was ? setenv("XDG_RUNTIME_DIR", value.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR"); }
-    } restore{before != nullptr, saved};
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    EXPECT_EQ(platform::runtime_dir(), dir.path());
-    EXPECT_EQ(lock_file_path("ostrel"), (fs::path(dir.path()) / "ostrel_bbea13d7.lock").string());
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_all);  // anyone may write
-    EXPECT_EQ(platform::runtime_dir(), "");
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    EXPECT_EQ(platform::runtime_dir(), "");
-    setenv("XDG_RUNTIME_DIR", dir.file("missing").c_str(), 1);
-    EXPECT_EQ(platform::runtime_dir(), "");
-    unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(lock_file_path("ostrel"),
-              (fs::path(platform::temp_dir()) / ("ostrel_bbea13d7_" + std::to_string(::geteuid()) + ".lock")).string());
+    const std::string fresh = dir.file("lock");
+    platform::make_private_dir(fresh);
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
+    fs::permissions(fresh, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    platform::make_private_dir(fresh);
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
+
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, dir.file("linked"));
+    const auto refused = [](const std::string& path) {
+        try {
+            platform::make_private_dir(path);
+        } catch (const std::system_error& error) {
+            return error.code().value() == EPERM;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused(dir.file("linked")));
+    write_file(dir.file("a-file"), "x");
+    EXPECT_TRUE(refused(dir.file("a-file")));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(elsewhere.c_str(), 4242, 4242), 0);
+        EXPECT_TRUE(refused(elsewhere));
+    }
 }
 
 TEST_F(SingleInstanceTest, ASecondStartEndsWithStatusZeroAndLeavesTheFirstsPid) {

@@ -122,12 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 MAX_DOWNLOAD_BYTES,
                 "| WARNING | ostrel.client.update | download corrompido (sha256 mismatch) — descartado"},
-        Refusal{"UpperCaseDigest",
-                {{"sha256", UPPER_SHA}},
+        Refusal{"NotHexadecimal",
+                {{"sha256", std::string(64, 'z')}},
                 Json::object(),
                 "",
                 MAX_DOWNLOAD_BYTES,
-                "download corrompido (sha256 mismatch) — descartado"},
+                "| INFO    | ostrel.client.update | update/version com sha256 inválido — ignorando"},
+        Refusal{"TooShort",
+                {{"sha256", UPPER_SHA.substr(1)}},
+                Json::object(),
+                "",
+                MAX_DOWNLOAD_BYTES,
+                "update/version com sha256 inválido — ignorando"},
         Refusal{
             "LongerThanSize",
             {{"size", 199'999}},
@@ -156,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                 MAX_DOWNLOAD_BYTES,
                 "| WARNING | ostrel.client.update | update/download/exe retornou 401"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A digest is hexadecimal whatever its case: an upper-case one verifies the build, and
+// matches a current build.
+TEST_F(UpdaterTest, TheDigestIsComparedWhateverItsCase) {
+    sim.set_faults({{"update_descriptor", {{"sha256", UPPER_SHA}}}});
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, exe), new_path);
+    EXPECT_EQ(read_file(new_path), published);
+    EXPECT_EQ(check_and_download(sim.url(), RelaySim::TOKEN, new_path), "");
+    EXPECT_TRUE(log.has("já atualizado (sha256 match)")) << log.text();
+}
 
 TEST_F(UpdaterTest, TheAnnouncedSizeAndTheCapAreInclusive) {
     sim.set_faults({{"update_descriptor", {{"size", 200'000}}}});

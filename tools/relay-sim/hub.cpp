@@ -28,6 +28,7 @@ Json to_json(const Faults& f) {
     for (const auto& [route, location] : f.redirect) redirect[route] = location;
     return Json{{"status", status},
                 {"redirect", redirect},
+                {"redirect_status", f.redirect_status},
                 {"not_json", f.not_json},
                 {"wrong_shape", f.wrong_shape},
                 {"empty_reply", f.empty_reply},
@@ -36,6 +37,7 @@ Json to_json(const Faults& f) {
                 {"broken_json", f.broken_json},
                 {"delay_ms", f.delay_ms},
                 {"me_401_with_device", f.me_401_with_device},
+                {"search_past_limit", f.search_past_limit},
                 {"hold_next", f.hold_next},
                 {"update_descriptor", f.update_descriptor}};
 }
@@ -50,6 +52,8 @@ void apply_faults(Faults& f, const Json& patch) {
             } else if (key == "redirect") {
                 f.redirect.clear();
                 for (const auto& [route, location] : value.items()) f.redirect[route] = location.get<std::string>();
+            } else if (key == "redirect_status") {
+                f.redirect_status = value.get<int>();
             } else if (key == "not_json") {
                 f.not_json = string_set(value);
             } else if (key == "wrong_shape") {
@@ -66,6 +70,8 @@ void apply_faults(Faults& f, const Json& patch) {
                 f.delay_ms = value.get<int>();
             } else if (key == "me_401_with_device") {
                 f.me_401_with_device = value.get<bool>();
+            } else if (key == "search_past_limit") {
+                f.search_past_limit = value.get<bool>();
             } else if (key == "hold_next") {
                 f.hold_next = value.get<std::string>();
             } else if (key == "update_descriptor" && value.is_object()) {

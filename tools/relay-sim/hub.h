@@ -29,11 +29,13 @@ struct Faults {
     bool broken_json = false;                 // stream: a broken data line before every event
     int delay_ms = 0;                         // every request waits this long before its reply
     bool me_401_with_device = false;          // /api/me refuses requests that carry X-Device-Id
+    bool search_past_limit = false;           // /api/search answers up to 1000 items, whatever the limit asked
     std::string hold_next;                    // the next request on this route waits until this is cleared
     Json update_descriptor = Json::object();  // members replacing those of the update descriptor
 
-    // Route → the Location of a forced 302 reply.
+    // Route → the Location of a forced redirect, whose status is `redirect_status`.
     std::map<std::string, std::string> redirect;
+    int redirect_status = 302;
 };
 
 Json to_json(const Faults& faults);

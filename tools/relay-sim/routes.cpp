@@ -51,7 +51,7 @@ Handler with_faults(Sim& sim, std::string route, Handler handler) {
             return;
         }
         if (auto it = faults.redirect.find(route); it != faults.redirect.end()) {
-            res.status = 302;
+            res.status = faults.redirect_status;
             res.set_header("Location", it->second);
             res.set_content("redirecionado", "text/plain");
             return;
@@ -173,6 +173,7 @@ void install_news_routes(httplib::Server& server, Sim& sim) {
                    if (!require_account(sim, req, res)) return;
                    auto limit = parse_whole_number(req.has_param("limit") ? req.get_param_value("limit") : "200");
                    int capped = static_cast<int>(std::clamp<long long>(limit.value_or(200), 1, 1000));
+                   if (sim.hub.faults().search_past_limit) capped = 1000;
                    reply_json(res, 200, search(sim.hub.history(), req.get_param_value("q"), capped, Clock::now()));
                }));
 }

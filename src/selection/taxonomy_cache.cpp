@@ -1,0 +1,26 @@
+#include "selection/taxonomy_cache.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "storage/config.h"
+
+namespace ostrel::selection {
+
+std::string taxonomy_cache_path(const std::string& config_path) {
+    return (std::filesystem::path(config_path).parent_path() / "topics_taxonomy.json").string();
+}
+
+Json load_taxonomy_cache(const std::string& path, const Json& legacy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return legacy;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = parse_json(text.str());
+    return parsed && parsed->is_array() ? *parsed : legacy;
+}
+
+bool save_taxonomy_cache(const std::string& path, const Json& taxonomy) { return config::save(path, taxonomy); }
+
+}  // namespace ostrel::selection
