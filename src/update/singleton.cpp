@@ -24,7 +24,7 @@ std::string lock_file_path(std::string_view name) { return lock_file_path(name, 
 SingleInstance::SingleInstance(std::string_view name) : path_(lock_file_path(name)) {}
 
 SingleInstance& SingleInstance::acquire() {
-    platform::make_private_dir(std::filesystem::path(path_).parent_path().string());
+    platform::make_private_dir(platform::path_text(platform::fs_path(path_).parent_path()));
     auto lock = platform::FileLock::try_lock(path_);
     if (!lock) throw AlreadyRunning(path_);
     lock->rewrite(std::to_string(platform::process_id()).append(platform::LINE_END));
