@@ -27,7 +27,8 @@ def main():
         url = sim.stdout.readline().strip().split()[-1]
         with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
             json.dump({"relay_host": url, "token": "single-token"}, f)
-        # A temporary directory of this test: its lock never meets another client's.
+        # A data directory of this test: its lock (in the data directory's lock/) never
+        # meets another client's.
         env = dict(os.environ, OSTREL_DATA_DIR=data, TMPDIR=data, XDG_RUNTIME_DIR=data)
         first = subprocess.Popen([client], env=env)
         dpy = display.Display()
@@ -39,7 +40,7 @@ def main():
         log = open(os.path.join(data, "ostrel.log"), encoding="utf-8").read()
         assert log.count("==== OstrelMonitor 2.1.14 iniciado ====") == 1, log
 
-        lock = os.path.join(data, "ostrel_%s.lock" % hashlib.md5(b"ostrel").hexdigest()[:8])
+        lock = os.path.join(data, "lock", "ostrel_%s.lock" % hashlib.md5(b"ostrel").hexdigest()[:8])
         assert open(lock, encoding="utf-8").read() == "%d\n" % first.pid
 
         close_window(dpy, win)

@@ -102,7 +102,7 @@ class DesktopNotifierTest : public QObject {
             QCOMPARE(seen.at(i).toObject()[QStringLiteral("replaces_id")].toInt(), first_id);
         }
         QCOMPARE(seen.last().toObject()[QStringLiteral("body")].toString(),
-                 QStringLiteral("• Manchete 0\n• Manchete 1\n• Manchete 2\n…"));
+                 QStringLiteral("• Manchete 4\n• Manchete 3\n• Manchete 2\n…"));  // the newest first
     }
 
     // Relay text is text: a service that renders body markup gets it escaped, one that

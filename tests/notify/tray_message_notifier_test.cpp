@@ -58,9 +58,9 @@ class TrayMessageNotifierTest : public QObject {
         w.notifier.show(burst.add(alert("h2"), t0 + 1s));
         w.notifier.show(burst.add(alert("h3"), t0 + 2s));
         QCOMPARE(w.shown, (QStringList{QStringLiteral("POSITIVO · impacto 85 | Manchete h1"),
-                                       QStringLiteral("2 notícias importantes | • Manchete h1\n• Manchete h2"),
-                                       QStringLiteral("3 notícias importantes | • Manchete h1\n• Manchete h2\n"
-                                                      "• Manchete h3")}));
+                                       QStringLiteral("2 notícias importantes | • Manchete h2\n• Manchete h1"),
+                                       QStringLiteral("3 notícias importantes | • Manchete h3\n• Manchete h2\n"
+                                                      "• Manchete h1")}));
         QCOMPARE(w.answered.count(), 3);
         QVERIFY(w.answered.at(2).at(0).toBool());
 
