@@ -116,6 +116,7 @@ App::~App() {
     // The impact entry loses its focus while the window is torn down, when the window is
     // no longer whole: take an edit still pending now, then let nothing more through.
     if (MainWindow* w = window_.get()) {
+        w->removeEventFilter(this);
         if (const auto edit = w->end_impact_entry()) w->show_impact(prefs_.confirm_impact(*edit));
     }
 }
@@ -285,7 +286,9 @@ bool App::clock_shows() const { return window_->isVisible() && !window_->isMinim
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
     const bool shown = event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange;
-    if (watched == window_.get() && shown && clock_paused_ && clock_shows()) {
+    // The event's type first: a window being destroyed still sends events (its children
+    // leaving), and it is no MainWindow by then.
+    if (shown && clock_paused_ && watched == window_.get() && clock_shows()) {
         clock_paused_ = false;
         ui::guard([this] { tick_clock(); });
     }

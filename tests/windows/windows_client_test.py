@@ -217,7 +217,7 @@ def self_update(client):
     wait_for("the new client's window to go", lambda: not find_window(client.dpy, "Ostrel"), DEADLINE)
 
     again = client.start()
-    leftover = windows_path(client.install.new_exe)
+    leftover = windows_path(client.install.new_exe).replace("\\", "\\\\")  # the log writes \ as \\
     client.wait_log("the clean-up", "limpando %s (sobra de atualização anterior)." % leftover)
     wait_for("the leftover to go", lambda: not os.path.exists(client.install.new_exe), DEADLINE)
     close_window(client.dpy, client.window())
