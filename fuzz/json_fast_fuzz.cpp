@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "relay/json_fast.h"
+#include "util/json_fast.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ bool same(const ostrel::Json& a, const ostrel::Json& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    ostrel::feed::JsonFault fault = ostrel::feed::JsonFault::none;
-    auto fast = ostrel::feed::parse_json_fast(text, &fault);
+    ostrel::JsonFault fault = ostrel::JsonFault::none;
+    auto fast = ostrel::parse_json_fast(text, &fault);
     if (ostrel::feed::nests_deeper(text)) {
-        if (fast || fault != ostrel::feed::JsonFault::too_deep) std::abort();
+        if (fast || fault != ostrel::JsonFault::too_deep) std::abort();
         return 0;
     }
-    if (fault == ostrel::feed::JsonFault::too_deep) std::abort();
+    if (fault == ostrel::JsonFault::too_deep) std::abort();
     auto reference = ostrel::parse_json(text);
     if (fast.has_value() != reference.has_value()) std::abort();
     if (fast && !same(*fast, *reference)) std::abort();

@@ -1,7 +1,7 @@
 #include "app/app.h"
 
-#include "app/toolkit_language.h"
 #include "app/window_place.h"
+#include "ui/toolkit_language.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,7 +18,6 @@
 #include "banners/notice_area.h"
 #include "banners/strips.h"
 #include "banners/strips_controller.h"
-#include "banners/version.h"
 #include "feedview/feed_controller.h"
 #include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
@@ -26,14 +25,15 @@
 #include "feedview/tagged_text.h"
 #include "feedview/zoom_view.h"
 #include "i18n/i18n.h"
+#include "net/proxy.h"
 #include "notify/notify_controller.h"
 #include "platform/platform.h"
-#include "relay/proxy.h"
-#include "relay/session_controller.h"
 #include "selection/selection_controller.h"
+#include "session/session_controller.h"
 #include "storage/applog.h"
 #include "storage/paths.h"
-#include "update/update_controller.h"
+#include "updating/update_controller.h"
+#include "util/version.h"
 
 namespace ostrel {
 
@@ -270,12 +270,6 @@ void App::change_language(const std::string& code) {
     notify_->relabel();
     feed_->relabel();
     feed_->rebuild_feed();
-}
-
-void App::set_local_offset(iso_time::OffsetFn offset_of) {
-    feed_->set_local_offset(offset_of);
-    search_->set_local_offset(offset_of);
-    strips_->set_local_offset(std::move(offset_of));
 }
 
 int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_into_second); }

@@ -12,16 +12,16 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/event_queue.h"
 #include "app/main_window.h"
 #include "app/preferences.h"
-#include "app/ui_thread.h"
-#include "app/widgets.h"
+#include "journal/journal.h"
 #include "relay/credentials.h"
+#include "relay/event_queue.h"
 #include "relay/records.h"
 #include "relay/stream.h"
 #include "storage/config.h"
-#include "storage/journal.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 #include "util/iso_time.h"
 
 namespace ostrel::audio {
@@ -101,27 +101,21 @@ class App : public QObject {
     // ---- the features, for the tools and the tests of the wiring
     EventQueue& queue() { return *queue_; }
     config::Store& conf() { return *conf_; }
-    logger::Journal& journal() { return *journal_; }
     QWidget* root() const { return window_.get(); }
     const MainWindow& widgets() const { return *window_; }
     const Preferences& preferences() const { return prefs_; }
     feedview::FeedController& feed() const { return *feed_; }
     banners::StripsController& strips_controller() const { return *strips_; }
     relay::SessionController& session() const { return *session_; }
-    banners::Strips& strips() const { return window_->strip_stack(); }
     feedview::SearchController& search() const { return *search_; }
-    feedview::Zoom& zoom() const { return *zoom_; }
     selection::SelectionController& selection_controller() const { return *selection_; }
     notify::NotifyController& notifications() const { return *notify_; }
-    // Time zone used for the times shown in the feed, the results and the strips (tests).
-    void set_local_offset(iso_time::OffsetFn offset_of);
 
   private:
     void build_window();
     void build_controllers();
     void connect_window();
     void apply_theme();
-    void relabel();
     void register_handlers();
     void route_news(const feed::FeedEvent& event);
     void render_feed_status(const feed::FeedEvent& event);

@@ -11,9 +11,9 @@
 #include <QSocketNotifier>
 #endif
 
-#include "app/ui_thread.h"
 #include "platform/platform.h"
 #include "storage/applog.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::ui {
 

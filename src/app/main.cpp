@@ -5,16 +5,16 @@
 #include "app/app.h"
 #include "app/end_requests.h"
 #include "app/entry.h"
-#include "app/exit.h"
-#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "net/http.h"
 #include "platform/platform.h"
-#include "relay/http.h"
 #include "storage/applog.h"
+#include "storage/exit.h"
 #include "storage/paths.h"
+#include "ui/widgets.h"
 #include "update/self_update_ui.h"
 #include "update/singleton.h"
-#include "update/update_controller.h"
+#include "updating/update_controller.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/ticking_label.h"
-#include "app/focus_ring.h"
 #include "app/shortcuts_dialog.h"
-#include "app/ui_thread.h"
-#include "app/widgets.h"
-#include "banners/version.h"
 #include "feedview/item_drawing.h"
 #include "feedview/reader_place.h"
 #include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "ui/focus_ring.h"
+#include "ui/ticking_label.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
+#include "util/version.h"
 
 namespace ostrel {
 

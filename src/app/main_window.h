@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/switches.h"
-#include "app/themes.h"
 #include "banners/strips.h"
 #include "relay/records.h"
+#include "ui/themes.h"
 
 class QAction;
 class QComboBox;

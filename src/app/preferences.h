@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/switches.h"
-#include "app/themes.h"
+#include "ui/themes.h"
 
 namespace ostrel::config {
 class Store;

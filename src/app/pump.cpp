@@ -8,14 +8,14 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "app/ui_thread.h"
 #include "audio/announcer.h"
 #include "banners/strips_controller.h"
 #include "feedview/feed_controller.h"
 #include "i18n/i18n.h"
 #include "notify/notify_controller.h"
-#include "relay/session_controller.h"
-#include "update/update_controller.h"
+#include "session/session_controller.h"
+#include "ui/ui_thread.h"
+#include "updating/update_controller.h"
 
 namespace ostrel {
 

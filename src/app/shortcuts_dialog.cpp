@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/widgets.h"
 
 namespace ostrel::ui {
 

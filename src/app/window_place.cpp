@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "app/ui_thread.h"
 #include "app/window_geometry.h"
 #include "storage/config.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::ui {
 

@@ -2,8 +2,7 @@
 
 #include "audio/espeak_engine.h"
 #include "audio/neural_engine.h"
-#include "feedview/feed_format.h"
-#include "update/updater.h"
+#include "net/url.h"
 #include "util/text.h"
 
 namespace ostrel::audio {
@@ -21,9 +20,9 @@ std::string text_key(const Json& conf, const char* key) {
 EngineChoice choose_engine(const Json& conf) {
     NeuralSettings neural{text_key(conf, "tts_url"), text_key(conf, "tts_key"), text_key(conf, "tts_model")};
     const bool neural_named = !neural.url.empty();
-    const bool web = neural_named && feedview::is_web_link(neural.url);
+    const bool web = neural_named && http::is_web_link(neural.url);
     // The key travels only as the update does: over https, or to this machine.
-    const bool key_safe = neural.key.empty() || updater::download_allowed(neural.url);
+    const bool key_safe = neural.key.empty() || http::trusted_transport(neural.url);
     if (web && key_safe) {
         return {std::make_shared<NeuralEngine>(std::move(neural)),
                 "Fala: motor neural por HTTP (tts_url na configuração)"};

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "util/daemon.h"
+#include "storage/daemon.h"
 
 namespace ostrel::audio {
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "net/http.h"
+#include "net/url.h"
 #include "platform/platform.h"
-#include "relay/http.h"
-#include "update/updater.h"
 #include "storage/applog.h"
 
 namespace ostrel::audio {
@@ -36,7 +36,7 @@ bool NeuralEngine::render(const std::string& text, const std::string& voice, std
     request.read_limit_s = settings_.read_limit_s;
     if (!settings_.key.empty()) {
         request.headers.emplace_back("Authorization", "Bearer " + settings_.key);
-        request.url_allowed = updater::download_allowed;  // no redirect takes the key off https
+        request.url_allowed = http::trusted_transport;  // no redirect takes the key off https
     }
 
     http::Response response;

@@ -10,7 +10,7 @@
 #include "audio/mixer.h"
 #include "audio/temp_file.h"
 #include "storage/applog.h"
-#include "util/daemon.h"
+#include "storage/daemon.h"
 
 namespace ostrel::audio {
 

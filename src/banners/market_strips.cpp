@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/ui_thread.h"
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::banners {
 

@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ticking_label.h"
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "banners/notices.h"
-#include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "ui/open_external.h"
+#include "ui/ticking_label.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::banners {
 

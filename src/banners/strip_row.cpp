@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::banners {
 

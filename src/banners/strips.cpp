@@ -5,7 +5,7 @@
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
-#include "banners/version.h"
+#include "util/version.h"
 
 namespace ostrel::banners {
 

@@ -2,14 +2,14 @@
 // version announcement.
 #include "banners/strips_controller.h"
 
-#include "app/event_queue.h"
-#include "app/worker.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/strips.h"
 #include "banners/update_strip.h"
+#include "relay/event_queue.h"
 #include "relay/relay_api.h"
 #include "storage/config.h"
+#include "ui/worker.h"
 #include "util/text.h"
 
 namespace ostrel::banners {
@@ -48,7 +48,6 @@ void StripsController::render_holiday_banner(const std::optional<Json>& reply) {
     strips_.holiday().render(reply, financial_active_());
 }
 
-void StripsController::dismiss_holiday() { strips_.holiday().dismiss(); }
 
 void StripsController::render_weekend_banner() {
     const auto now = iso_time::now();
@@ -56,7 +55,6 @@ void StripsController::render_weekend_banner() {
     strips_.weekend().render(iso_time::format_date(today), financial_active_());
 }
 
-void StripsController::dismiss_weekend() { strips_.weekend().dismiss(); }
 
 void StripsController::refresh_market_strips() {
     render_weekend_banner();
@@ -67,9 +65,7 @@ void StripsController::refresh_market_strips() {
 
 void StripsController::set_notices(const Json& payload) { strips_.notices().set_payload(payload); }
 
-void StripsController::render_notices() { strips_.notices().render(); }
 
-void StripsController::dismiss_notice(const Json& id) { strips_.notices().dismiss(id); }
 
 void StripsController::tick_countdowns() { strips_.notices().tick(iso_time::now()); }
 
@@ -89,7 +85,6 @@ void StripsController::check_version_async() {
 
 void StripsController::maybe_show_update(const Json& announcement) { strips_.update().maybe_show(announcement); }
 
-void StripsController::open_update_url() { strips_.update().open_url(); }
 
 void StripsController::dismiss_update() { strips_.update().dismiss(); }
 

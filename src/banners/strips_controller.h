@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui_thread.h"
+#include "ui/ui_thread.h"
 #include "util/iso_time.h"
 #include "util/json.h"
 
@@ -41,23 +41,18 @@ class StripsController : public QObject {
     void banner_loop();
     void check_holidays_async();
     void render_holiday_banner(const std::optional<Json>& reply);
-    void dismiss_holiday();
     void render_weekend_banner();
-    void dismiss_weekend();
     // The financial gate may have changed (topics ticked, taxonomy arrived): both market
     // strips are drawn again.
     void refresh_market_strips();
 
     // ---- operator notices
     void set_notices(const Json& payload);
-    void render_notices();
-    void dismiss_notice(const Json& id);
     void tick_countdowns();
 
     // ---- version announcement
     void check_version_async();
     void maybe_show_update(const Json& announcement);
-    void open_update_url();
     void dismiss_update();
 
     // Every strip's texts again in the active language.

@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "banners/update_check.h"
-#include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "ui/open_external.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::banners {
 

@@ -2,9 +2,6 @@
 
 #include <iterator>
 
-#include "app/themes.h"
-#include "app/widgets.h"
-#include "app/worker.h"
 #include "audio/audio.h"
 #include "feedview/item_drawing.h"
 #include "feedview/share.h"
@@ -12,6 +9,9 @@
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
 #include "storage/config.h"
+#include "ui/themes.h"
+#include "ui/widgets.h"
+#include "ui/worker.h"
 
 namespace ostrel::feedview {
 

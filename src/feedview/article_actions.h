@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "app/ui_thread.h"
 #include "feedview/article_entry.h"
 #include "feedview/text_tags.h"
 #include "relay/credentials.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::config {
 class Store;

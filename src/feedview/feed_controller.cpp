@@ -5,17 +5,17 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/themes.h"
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "feedview/feed_format.h"
 #include "feedview/feed_keys.h"
-#include "feedview/undo_offer.h"
 #include "feedview/item_drawing.h"
 #include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
 #include "feedview/tickers.h"
+#include "feedview/undo_offer.h"
 #include "i18n/i18n.h"
+#include "ui/themes.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 #include "util/text.h"
 #include "util/unicode.h"
 

@@ -1,7 +1,5 @@
 #include "feedview/feed_format.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -74,15 +72,6 @@ std::string _fmt_ts_local(const Json& ts, const iso_time::OffsetFn& offset_of) {
     return head;
 }
 
-std::string _sent_label(std::string_view sentimento) {
-    std::string value = unicode::to_lower(sentimento);
-    if (value.empty()) value = "neutro";
-    const std::string key = "sent." + value;
-    std::string label = i18n::t(key);
-    if (label == key) label = value;
-    return feedview::to_upper(label);
-}
-
 }  // namespace ostrel
 
 namespace ostrel::feedview {
@@ -90,11 +79,6 @@ namespace ostrel::feedview {
 std::string link_display_text(std::string_view link) {
     if (code_point_count(link) <= LINK_SHOWN_MAX) return std::string(link);
     return first_code_points(link, LINK_CUT) + "…";
-}
-
-bool is_web_link(std::string_view link) {
-    const std::string head = unicode::to_lower(link.substr(0, 8));
-    return starts_with(head, "http://") || starts_with(head, "https://");
 }
 
 std::string meta_text(std::string_view label, long long impact, std::string_view time) {
@@ -107,23 +91,6 @@ std::string meta_text(std::string_view label, long long impact, std::string_view
 std::string raw_sentiment(const Json& item) {
     std::string value = unicode::to_lower(field_text(item, "sentimento"));
     return value.empty() ? "neutro" : value;
-}
-
-std::string to_upper(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        bool valid = true;
-        const char32_t cp = unicode::next_code_point(text, pos, &valid);
-        if (!valid) {
-            out.append(text.substr(start, pos - start));
-            continue;
-        }
-        unicode::append_utf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
-    }
-    return out;
 }
 
 }  // namespace ostrel::feedview

@@ -1,11 +1,12 @@
 #include "feedview/item_drawing.h"
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "feedview/feed_format.h"
-#include "feedview/open_external.h"
 #include "feedview/tickers.h"
 #include "i18n/i18n.h"
+#include "net/url.h"
+#include "ui/open_external.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::feedview {
 
@@ -75,7 +76,7 @@ void append_source_and_link(TaggedTextView& view, TaggedTextView::Edit& edit, co
     if (!source.empty()) {
         edit.append(ui::qs(i18n::t("feed.source") + " " + source + "  "), body);
     }
-    if (is_web_link(link)) {
+    if (http::is_web_link(link)) {
         style_own_tag(view, own_tag, link_fg);
         edit.append(ui::qs(link_display_text(link)), {LINK_TAG, own_tag});
         bind_address(view, own_tag, link);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/themes.h"
 #include "feedview/tagged_text.h"
+#include "ui/themes.h"
 #include "util/json.h"
 
 namespace ostrel::feedview {

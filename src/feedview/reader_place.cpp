@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/widgets.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "ui/widgets.h"
 
 namespace ostrel::feedview {
 

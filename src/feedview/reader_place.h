@@ -7,8 +7,8 @@
 #include <QObject>
 #include <functional>
 
-#include "app/themes.h"
 #include "feedview/text_tags.h"
+#include "ui/themes.h"
 
 class QPushButton;
 

@@ -4,7 +4,7 @@
 // and relabels it.
 #include <QWidget>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 
 class QFrame;
 class QLabel;

@@ -8,9 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
-#include "app/worker.h"
 #include "feedview/feed_format.h"
 #include "feedview/item_drawing.h"
 #include "feedview/search_window.h"
@@ -21,6 +18,9 @@
 #include "i18n/i18n.h"
 #include "relay/relay_api.h"
 #include "storage/config.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
+#include "ui/worker.h"
 #include "util/text.h"
 #include "util/unicode.h"
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "app/themes.h"
-#include "app/ui_thread.h"
 #include "feedview/search_window.h"
 #include "relay/credentials.h"
 #include "relay/records.h"
+#include "ui/themes.h"
+#include "ui/ui_thread.h"
 #include "util/iso_time.h"
 #include "util/json.h"
 

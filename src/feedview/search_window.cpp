@@ -5,11 +5,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "feedview/item_drawing.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::feedview {
 

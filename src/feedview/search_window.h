@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 
 class QLabel;
 

@@ -3,10 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "relay/relay_api.h"
-#include "util/daemon.h"
+#include "storage/daemon.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
 
 namespace ostrel::feedview {
 

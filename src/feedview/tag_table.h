@@ -60,7 +60,6 @@ class TagTable {
     TagSetRecord& set(SetId id) { return sets_[id]; }
     const TagSetRecord& set(SetId id) const { return sets_[id]; }
     bool holds(SetId id, TagId tag) const;
-    std::size_t set_count() const { return set_index_.size(); }
 
     // The text, in document positions [0, length()).
     int length() const { return static_cast<int>(end_ - base_); }
@@ -80,7 +79,6 @@ class TagTable {
             f(TextRange{static_cast<int>(runs_[i].start - base_), static_cast<int>(run_end(i) - base_)}, runs_[i].set);
         }
     }
-    std::size_t run_count() const { return runs_.size(); }
 
     // Forgets item tags without text once nothing before their place remains.
     void collect();

@@ -1,8 +1,5 @@
 #include "feedview/tagged_text.h"
-#include "feedview/edit_blocks.h"
-#include "feedview/tag_formats.h"
-#include "feedview/tag_table.h"
-#include "feedview/text_surface.h"
+
 #include <QEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -11,6 +8,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "feedview/edit_blocks.h"
+#include "feedview/tag_formats.h"
+#include "feedview/tag_table.h"
+#include "feedview/text_surface.h"
 
 namespace ostrel::feedview {
 
@@ -372,7 +374,6 @@ void TaggedTextView::set_text_scale(double scale) {
     cursor_.endEditBlock();
 }
 
-double TaggedTextView::text_scale() const { return formats_->scale(); }
 
 QStringList TaggedTextView::styled_item_tags() const { return table_->styled_item_tags(); }
 

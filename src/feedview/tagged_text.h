@@ -125,7 +125,6 @@ class TaggedTextView : public QWidget {
     // The sizes that tag styles give are multiplied by `scale` (1 at first); text already
     // drawn takes the new sizes at once. The view's own font is the caller's to scale.
     void set_text_scale(double scale);
-    double text_scale() const;
     // Names of the item tags that have a style.
     QStringList styled_item_tags() const;
 

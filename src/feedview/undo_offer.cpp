@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QPushButton>
 
-#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/widgets.h"
 
 namespace ostrel::feedview {
 

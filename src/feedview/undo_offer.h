@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 
 class QPushButton;
 class QWidget;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/ui_thread.h"
 #include "feedview/tagged_text.h"
 #include "storage/config.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::feedview {
 

@@ -189,3 +189,16 @@ const std::string* catalogue_text(std::string_view lang, std::string_view key) {
 }
 
 }  // namespace ostrel::i18n
+
+namespace ostrel {
+
+std::string _sent_label(std::string_view sentimento) {
+    std::string value = unicode::to_lower(sentimento);
+    if (value.empty()) value = "neutro";
+    const std::string key = "sent." + value;
+    std::string label = i18n::t(key);
+    if (label == key) label = value;
+    return unicode::to_upper(label);
+}
+
+}  // namespace ostrel

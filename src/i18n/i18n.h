@@ -45,3 +45,11 @@ const std::vector<std::string>& catalogue_keys();
 const std::string* catalogue_text(std::string_view lang, std::string_view key);
 
 }  // namespace ostrel::i18n
+
+namespace ostrel {
+
+// The translated sentiment label in capitals; a sentiment the catalogue does not know
+// shows as itself, and an empty one as neutral.
+std::string _sent_label(std::string_view sentimento);
+
+}  // namespace ostrel

@@ -7,9 +7,9 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
-#include "app/ui_thread.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::notify {
 namespace {

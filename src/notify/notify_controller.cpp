@@ -4,10 +4,10 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "app/ui_thread.h"
-#include "feedview/feed_format.h"
+#include "i18n/i18n.h"
 #include "notify/tray.h"
 #include "storage/paths.h"
+#include "ui/ui_thread.h"
 #if defined(_WIN32)
 #include "notify/tray_message_notifier.h"
 #else

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
-#include "app/ui_thread.h"
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::notify {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "banners/version.h"
 #include "i18n/i18n.h"
 #include "storage/applog.h"
+#include "util/version.h"
 
 namespace ostrel::feed {
 

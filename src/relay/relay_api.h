@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "net/http.h"
 #include "relay/credentials.h"
-#include "relay/http.h"
 #include "util/json.h"
 
 namespace ostrel::feed {

@@ -3,10 +3,10 @@
 #include <array>
 #include <chrono>
 
-#include "relay/json_fast.h"
 #include "platform/platform.h"
 #include "relay/relay_api.h"
 #include "util/json.h"
+#include "util/json_fast.h"
 
 namespace ostrel::feed {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "relay/json_fast.h"
 #include "storage/applog.h"
+#include "util/json_fast.h"
 #include "util/text.h"
 
 namespace ostrel::feed {

@@ -42,7 +42,6 @@ class SseParser {
     // Back to the start of a new connection: no partial line, event name "message".
     void reset();
 
-    const std::string& event_name() const { return event_name_; }
     // Memory held for the line in progress.
     size_t buffered_bytes() const { return pending_.capacity(); }
 

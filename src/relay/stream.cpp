@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "relay/http.h"
+#include "net/http.h"
 #include "relay/idle_cuts.h"
 #include "relay/relay_api.h"
 #include "relay/sse.h"
 #include "storage/applog.h"
-#include "util/daemon.h"
+#include "storage/daemon.h"
 
 namespace ostrel::feed {
 

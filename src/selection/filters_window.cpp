@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
-#include "selection/window_parts.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
+#include "ui/window_parts.h"
 
 namespace ostrel::selection {
 

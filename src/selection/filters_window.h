@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/themes.h"
 #include "relay/records.h"
 #include "selection/filter_list.h"
+#include "ui/themes.h"
 #include "util/json.h"
 
 class QCheckBox;

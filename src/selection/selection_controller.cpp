@@ -2,16 +2,16 @@
 
 #include <QWidget>
 
-#include "app/worker.h"
 #include "relay/relay_api.h"
 #include "selection/filters.h"
 #include "selection/filters_window.h"
 #include "selection/taxonomy_cache.h"
 #include "selection/topics.h"
 #include "selection/topics_window.h"
-#include "selection/window_parts.h"
 #include "storage/applog.h"
 #include "storage/config.h"
+#include "ui/window_parts.h"
+#include "ui/worker.h"
 
 namespace ostrel::selection {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/themes.h"
-#include "app/ui_thread.h"
 #include "relay/records.h"
 #include "selection/selection.h"
 #include "selection/selection_windows.h"
+#include "ui/themes.h"
+#include "ui/ui_thread.h"
 #include "util/json.h"
 
 class QWidget;

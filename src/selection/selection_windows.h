@@ -3,7 +3,7 @@
 // the same list positions drawn at different times. Null once a window has closed.
 #include <QPointer>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 
 namespace ostrel::selection {
 

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui_thread.h"
-#include "app/widgets.h"
 #include "i18n/i18n.h"
 #include "selection/topics.h"
-#include "selection/window_parts.h"
+#include "ui/ui_thread.h"
+#include "ui/widgets.h"
+#include "ui/window_parts.h"
 
 namespace ostrel::selection {
 

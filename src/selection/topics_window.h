@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 #include "util/json.h"
 
 class QCheckBox;

@@ -143,7 +143,6 @@ std::optional<long long> Package::locate(std::string_view name) const {
     return index;
 }
 
-bool Package::has_part(std::string_view name) const { return locate(name).has_value(); }
 
 std::optional<std::string> Package::read_part(std::string_view name, std::string* error) const {
     const auto index = locate(name);

@@ -38,7 +38,6 @@ class Package {
     Package& operator=(const Package&) = delete;
 
     // Part names are compared without regard to case, as in the package format.
-    bool has_part(std::string_view name) const;
     // The uncompressed content of a part; nullopt when missing, too big or damaged.
     std::optional<std::string> read_part(std::string_view name, std::string* error) const;
     // Reads every part but `skip` through to its end, checking sizes and checksums, so a

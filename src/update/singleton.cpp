@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/exit.h"
+#include "storage/exit.h"
 #include "storage/paths.h"
 #include "util/digest.h"
 

@@ -1,15 +1,13 @@
 #include "update/updater.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
 
+#include "net/http.h"
+#include "net/url.h"
 #include "platform/platform.h"
-#include "relay/http.h"
-#include "relay/redirect_rule.h"
 #include "storage/applog.h"
 #include "update/file_swap.h"
 #include "update/self_update.h"
@@ -39,7 +37,7 @@ http::Request update_request(const std::string& url, const std::string& token, l
     request.read_limit_s = limit_s;
     // The descriptor and the build come only over the transport the executable needs,
     // wherever a redirect points.
-    request.url_allowed = download_allowed;
+    request.url_allowed = http::trusted_transport;
     return request;
 }
 
@@ -110,7 +108,7 @@ std::string download_flow(const std::string& server_url, const std::string& toke
     const auto log = applog::get(LOGGER);
     std::string base = server_url;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    if (!download_allowed(base)) {
+    if (!http::trusted_transport(base)) {
         log->warn("download de executável recusado: o relay não usa https nem é um endereço local");
         return "";
     }
@@ -175,21 +173,6 @@ std::optional<std::string> local_sha256(const std::string& path) {
     std::optional<std::string> bytes = file_swap::read_all(path);
     if (!bytes) return std::nullopt;
     return sha256_hex(*bytes);
-}
-
-bool download_allowed(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-    auto part = [&parsed](CURLUPart which) {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), which, &text, 0) != CURLUE_OK) return std::string();
-        std::string out = text;
-        curl_free(text);
-        return out;
-    };
-    const std::string scheme = part(CURLUPART_SCHEME);
-    if (scheme == "https") return true;
-    return scheme == "http" && http::is_loopback_host(part(CURLUPART_HOST));
 }
 
 std::optional<UpdateInfo> check_for_update(const std::string& relay_host, const std::string& credential,

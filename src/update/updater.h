@@ -38,10 +38,6 @@ std::string pick_credential(const std::string& run_jwt, const std::string& store
 // Throws when it exists but cannot be read.
 std::optional<std::string> local_sha256(const std::string& path);
 
-// An executable is fetched only over https, or over http from a loopback address
-// (127.0.0.0/8, ::1, localhost).
-bool download_allowed(const std::string& url);
-
 // The start-up check: asks `relay_host` (unchanged) for the descriptor and returns its
 // UpdateInfo when the published digest differs from the running executable's. Nothing
 // when the credential is empty, the reply is not exactly 200, it has no `sha256`, or

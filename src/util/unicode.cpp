@@ -164,4 +164,21 @@ std::string strip_marks(std::string_view text) {
     return out;
 }
 
+std::string to_upper(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        bool valid = true;
+        const char32_t cp = next_code_point(text, pos, &valid);
+        if (!valid) {
+            out.append(text.substr(start, pos - start));
+            continue;
+        }
+        append_utf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
+    }
+    return out;
+}
+
 }  // namespace ostrel::unicode

@@ -39,6 +39,9 @@ std::vector<std::string_view> split_ws(std::string_view text);
 // copied as they are, so lower(a + b) == lower(a) + lower(b).
 std::string to_lower(std::string_view text);
 
+// Simple upper-case mapping of every code point.
+std::string to_upper(std::string_view text);
+
 // The text with every invalid byte replaced by U+FFFD.
 std::string make_valid(std::string_view text);
 

@@ -14,16 +14,16 @@
 #include <functional>
 
 #include "app_fixture.h"
-#include "banners/strips_controller.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
+#include "banners/strips_controller.h"
 #include "banners/update_strip.h"
 #include "feedview/reader_place.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "support/relay_sim.h"
+#include "ui/widgets.h"
 #include "util/iso_time.h"
-#include "app/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;
@@ -141,10 +141,10 @@ class AppLanguageTest : public QObject {
         App& app = *f.app;
         app.queue().put(make_event(ostrel::feed::events::NOTICE, notice_with_link_and_countdown()));
         app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.strips_controller().strips().update().isHidden() && !app.strips_controller().strips().notices().rows().empty(), BOUND_MS);
         app.strips_controller().render_holiday_banner(holiday_today_reply());
-        QVERIFY(!app.strips().holiday().isHidden());
-        const auto* notice = app.strips().notices().rows().front();
+        QVERIFY(!app.strips_controller().strips().holiday().isHidden());
+        const auto* notice = app.strips_controller().strips().notices().rows().front();
         QVERIFY(notice->open_button() && notice->countdown());
 
         const Shown table[] = {
@@ -158,13 +158,13 @@ class AppLanguageTest : public QObject {
              [] { return t("bar.clear"); }},
             {"alarm button", [](const App& a) { return part<QPushButton>(a.widgets(), "btn_alarm")->text(); },
              [] { return t("bar.alarm_on"); }},
-            {"update download", [](const App& a) { return a.strips().update().download_button()->text(); },
+            {"update download", [](const App& a) { return a.strips_controller().strips().update().download_button()->text(); },
              [] { return t("update.download"); }},
             {"notice open", [notice](const App&) { return notice->open_button()->text(); },
              [] { return t("notice.open"); }},
             {"notice countdown", [notice](const App&) { return notice->countdown()->text(); },
              [] { return QStringLiteral(" · ") + start_of("notice.publishes_in", "time"); }, false},
-            {"holiday", [](const App& a) { return a.strips().holiday().label()->text(); },
+            {"holiday", [](const App& a) { return a.strips_controller().strips().holiday().label()->text(); },
              [] { return start_of("holiday.today", "body"); }, false},
         };
         for (const char* lang : {"pt", "en", "es"}) {
@@ -189,9 +189,9 @@ class AppLanguageTest : public QObject {
         app.queue().put(make_event(ostrel::feed::events::VERSION, Json{{"latest", "99.0.0"}}));
         app.queue().put(ostrel::feed::make_status_event({"status.reconnecting", Json{{"s", 5}}}));
         for (int i = 0; i < 40; ++i) app.queue().put(make_event("news", item("h" + std::to_string(i))));
-        QTRY_VERIFY_WITH_TIMEOUT(!app.strips().update().isHidden() && !app.strips().notices().rows().empty(), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.strips_controller().strips().update().isHidden() && !app.strips_controller().strips().notices().rows().empty(), BOUND_MS);
         app.strips_controller().render_holiday_banner(holiday_today_reply());
-        QVERIFY(!app.strips().holiday().isHidden());
+        QVERIFY(!app.strips_controller().strips().holiday().isHidden());
         // Scrolled up, a new item shows the marker.
         part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")
             ->scroll_bar()
@@ -211,7 +211,7 @@ class AppLanguageTest : public QObject {
             }
             QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(),
                      t("status.reconnecting", {{"s", "5"}}));
-            QCOMPARE(app.strips().update().label()->text(), t("update.new_version", {{"latest", "99.0.0"}}));
+            QCOMPARE(app.strips_controller().strips().update().label()->text(), t("update.new_version", {{"latest", "99.0.0"}}));
         }
     }
 

@@ -10,13 +10,13 @@
 #include <QUrl>
 
 #include "app_fixture.h"
-#include "support/relay_sim.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/strips_controller.h"
 #include "banners/update_strip.h"
-#include "feedview/open_external.h"
 #include "feedview/search_bar.h"
+#include "support/relay_sim.h"
+#include "ui/open_external.h"
 #include "util/iso_time.h"
 
 using ostrel::App;
@@ -42,7 +42,7 @@ Json announcement(const std::string& latest) {
 
 bool shown(const QWidget& strip) { return strip.isVisibleTo(strip.parentWidget()); }
 
-int place(const App& app, QWidget& strip) { return app.strips().layout()->indexOf(&strip); }
+int place(const App& app, QWidget& strip) { return app.strips_controller().strips().layout()->indexOf(&strip); }
 
 void restart(AppFixture& f) {
     f.app.reset();
@@ -61,7 +61,7 @@ class AppStripsTest : public QObject {
     void aNoticeEventShowsTheNoticeAndTheClockTicksItsCountdown() {
         AppFixture f(R"({"relay_host": ""})");
         App& app = *f.app;
-        auto& notices = app.strips().notices();
+        auto& notices = app.strips_controller().strips().notices();
         QVERIFY(!shown(notices));
         app.queue().put(make_event(ostrel::feed::events::NOTICE, countdown_payload()));
         QTRY_VERIFY_WITH_TIMEOUT(shown(notices), BOUND_MS);
@@ -91,11 +91,11 @@ class AppStripsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(app.root()));
         Json notice = {{"id", "n2"}, {"text", "Leilão"}, {"link", "https://example.com/leilao"}};
         app.queue().put(make_event(ostrel::feed::events::NOTICE, Json{{"notices", Json::array({notice})}}));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips().notices()), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips_controller().strips().notices()), BOUND_MS);
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
-        auto& update = app.strips().update();
+        auto& update = app.strips_controller().strips().update();
         QTRY_VERIFY_WITH_TIMEOUT(shown(update), BOUND_MS);
-        auto* row = app.strips().notices().rows().front();
+        auto* row = app.strips_controller().strips().notices().rows().front();
         const QList<QWidget*> expected = {update.download_button(), update.dismiss_button(), row->open_button(),
                                           row->dismiss_button()};
 
@@ -110,7 +110,7 @@ class AppStripsTest : public QObject {
         }
         QCOMPARE(walk.takeLast(),
                  static_cast<QWidget*>(part<ostrel::feedview::SearchBar>(app.widgets(), "search_bar")->entry));
-        for (QWidget* w : walk) QVERIFY(app.strips().isAncestorOf(w));  // a weekend strip may show too
+        for (QWidget* w : walk) QVERIFY(app.strips_controller().strips().isAncestorOf(w));  // a weekend strip may show too
         walk.removeIf([&](QWidget* w) { return !expected.contains(w); });
         QCOMPARE(walk, expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -122,7 +122,7 @@ class AppStripsTest : public QObject {
         QCOMPARE(opened->front(), QUrl(QStringLiteral("https://example.com/leilao")));
         row->dismiss_button()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row->dismiss_button(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(app.strips().notices()), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(app.strips_controller().strips().notices()), BOUND_MS);
         update.dismiss_button()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(update.dismiss_button(), Qt::Key_Space);
         QVERIFY(!shown(update));
@@ -133,8 +133,8 @@ class AppStripsTest : public QObject {
         AppFixture f(R"({"relay_host": ""})");
         App& app = *f.app;
         app.queue().put(make_event(ostrel::feed::events::NOTICE, countdown_payload()));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips().notices()), BOUND_MS);
-        auto& update = app.strips().update();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips_controller().strips().notices()), BOUND_MS);
+        auto& update = app.strips_controller().strips().update();
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("0.0.1")));  // older: ignored
         app.queue().put(make_event(ostrel::feed::events::VERSION));                         // no payload: ignored
         QTRY_COMPARE_WITH_TIMEOUT(app.queue().size(), size_t{0}, BOUND_MS);
@@ -142,24 +142,24 @@ class AppStripsTest : public QObject {
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(update), BOUND_MS);
         QCOMPARE(update.url(), std::string("https://example.com/download"));
-        QVERIFY(place(app, update) < place(app, app.strips().notices()));
+        QVERIFY(place(app, update) < place(app, app.strips_controller().strips().notices()));
     }
 
     void aDismissedVersionStaysAwayAfterARestartWhileANewerOneShows() {
         AppFixture f(R"({"relay_host": ""})");
         f.app->queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips().update()), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips_controller().strips().update()), BOUND_MS);
         f.app->strips_controller().dismiss_update();
-        QVERIFY(!shown(f.app->strips().update()));
+        QVERIFY(!shown(f.app->strips_controller().strips().update()));
         QVERIFY(f.config().value("dismissed_version", Json()) == Json("99.0.0"));
 
         restart(f);
         App& app = *f.app;
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.0")));
         QTRY_COMPARE_WITH_TIMEOUT(app.queue().size(), size_t{0}, BOUND_MS);
-        QVERIFY(!shown(app.strips().update()));
+        QVERIFY(!shown(app.strips_controller().strips().update()));
         app.queue().put(make_event(ostrel::feed::events::VERSION, announcement("99.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips().update()), BOUND_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app.strips_controller().strips().update()), BOUND_MS);
     }
 
     void startUpAsksTheRelayForItsVersionAndHolidaysWithoutSigningIn() {
@@ -167,8 +167,8 @@ class AppStripsTest : public QObject {
         ostrel::AppTiming timing = AppFixture::fast_timing();
         timing.banner_first_ms = 10;
         AppFixture f(Json{{"relay_host", sim.url()}}.dump(), timing);  // no token: the dialog is cancelled
-        QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips().update()), BOUND_MS);
-        QCOMPARE(f.app->strips().update().latest(), std::string("99.1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(f.app->strips_controller().strips().update()), BOUND_MS);
+        QCOMPARE(f.app->strips_controller().strips().update().latest(), std::string("99.1.0"));
         QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("/api/holidays").empty(), BOUND_MS);
     }
 };

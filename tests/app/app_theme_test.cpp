@@ -16,13 +16,13 @@
 #include <QTextDocumentFragment>
 #include <map>
 
-#include "relay/session_controller.h"
 #include "app_fixture.h"
-#include "app/widgets.h"
 #include "feedview/feed_support.h"
 #include "feedview/search_bar.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "session/session_controller.h"
+#include "ui/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;

@@ -14,17 +14,17 @@
 #include <map>
 
 #include "app_fixture.h"
-#include "app/focus_ring.h"
-#include "app/widgets.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/update_strip.h"
-#include "banners/version.h"
 #include "feedview/search_bar.h"
 #include "feedview/search_controller.h"
 #include "feedview/search_window.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "ui/focus_ring.h"
+#include "ui/widgets.h"
+#include "util/version.h"
 
 using ostrel::App;
 using ostrel::AppTiming;

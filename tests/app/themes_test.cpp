@@ -2,7 +2,7 @@
 // toolbar, the search bar and the status bar in both themes.
 #include <gtest/gtest.h>
 
-#include "app/themes.h"
+#include "ui/themes.h"
 
 namespace themes = ostrel::themes;
 

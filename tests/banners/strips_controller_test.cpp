@@ -8,15 +8,15 @@
 #include <memory>
 
 #include "app/ui_support.h"
-#include "support/test_support.h"
-#include "app/event_queue.h"
 #include "banners/dismissals.h"
 #include "banners/market_strips.h"
 #include "banners/strips.h"
 #include "banners/strips_controller.h"
 #include "banners/update_strip.h"
+#include "relay/event_queue.h"
 #include "storage/config.h"
 #include "support/relay_sim.h"
+#include "support/test_support.h"
 #include "util/iso_time.h"
 
 using ostrel::EventQueue;

@@ -9,15 +9,15 @@
 #include <QTest>
 #include <memory>
 
-#include "app/ui_thread.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
 #include "banners/strips.h"
 #include "banners/update_check.h"
 #include "banners/update_strip.h"
-#include "banners/version.h"
-#include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "ui/open_external.h"
+#include "ui/ui_thread.h"
+#include "util/version.h"
 
 using ostrel::Json;
 using namespace ostrel::banners;

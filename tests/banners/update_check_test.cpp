@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "banners/version.h"
 #include "i18n/i18n.h"
+#include "util/version.h"
 
 namespace ostrel::update_check {
 namespace {

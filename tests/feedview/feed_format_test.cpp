@@ -76,15 +76,6 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkDisplayTest,
                                                     "https://" + std::string(40, 'x') + "ççççççççç…"},
                                            LinkCase{"", ""}));
 
-TEST(WebLinkTest, OnlyHttpAndHttpsInAnyCase) {
-    EXPECT_TRUE(feedview::is_web_link("http://a.b"));
-    EXPECT_TRUE(feedview::is_web_link("HTTPS://A.B/x"));
-    EXPECT_FALSE(feedview::is_web_link("www.a.b"));
-    EXPECT_FALSE(feedview::is_web_link("ftp://a.b"));
-    EXPECT_FALSE(feedview::is_web_link("javascript:alert(1)"));
-    EXPECT_FALSE(feedview::is_web_link(" https://a.b"));
-}
-
 TEST(MetaTextTest, JoinsLabelImpactAndTime) {
     EXPECT_EQ(feedview::meta_text("NEGATIVO", 72, "2025-03-14 09:05"), "NEGATIVO  [72]  2025-03-14 09:05");
     EXPECT_EQ(feedview::meta_text("NEUTRO", 0, ""), "NEUTRO  [0]  ");

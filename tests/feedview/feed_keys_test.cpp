@@ -15,7 +15,7 @@
 #include "feedview/feed_keys.h"
 #include "feedview/reader_place.h"
 #include "i18n/i18n.h"
-#include "app/widgets.h"
+#include "ui/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;

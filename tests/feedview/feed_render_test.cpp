@@ -10,9 +10,9 @@
 
 #include "app/ui_support.h"
 #include "feed_view_support.h"
-#include "app/widgets.h"
-#include "feedview/open_external.h"
 #include "i18n/i18n.h"
+#include "ui/open_external.h"
+#include "ui/widgets.h"
 
 using ostrel::Json;
 using ostrel::feedview::TaggedTextView;

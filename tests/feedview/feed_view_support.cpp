@@ -8,11 +8,11 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "app/widgets.h"
-#include "feedview/open_external.h"
 #include "feedview/reader_place.h"
 #include "i18n/i18n.h"
 #include "relay/records.h"
+#include "ui/open_external.h"
+#include "ui/widgets.h"
 
 namespace ostrel::testing {
 

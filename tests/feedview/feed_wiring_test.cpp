@@ -6,11 +6,11 @@
 
 #include "app/ui_support.h"
 #include "feed_support.h"
-#include "app/widgets.h"
-#include "feedview/open_external.h"
 #include "i18n/i18n.h"
 #include "selection/selection_controller.h"
 #include "storage/applog.h"
+#include "ui/open_external.h"
+#include "ui/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;

@@ -20,16 +20,16 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/widgets.h"
 #include "app/app_fixture.h"
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "notify/desktop_notifier.h"
 #include "notify/notify_controller.h"
 #include "notify/tray.h"
+#include "private_bus.h"
 #include "selection/selection_controller.h"
 #include "selection/topics_window.h"
-#include "private_bus.h"
+#include "ui/widgets.h"
 
 using ostrel::App;
 using ostrel::Json;

@@ -7,8 +7,8 @@
 
 #include "support/measure.h"
 
-#include "relay/http.h"
-#include "relay/json_fast.h"
+#include "net/http.h"
+#include "util/json_fast.h"
 
 namespace ostrel::feed {
 namespace {

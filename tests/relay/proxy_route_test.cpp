@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "log_capture.h"
-#include "relay/http.h"
+#include "net/http.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"

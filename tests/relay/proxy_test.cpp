@@ -5,8 +5,8 @@
 
 #include <map>
 
+#include "net/proxy.h"
 #include "relay/idle_cuts.h"
-#include "relay/proxy.h"
 
 namespace ostrel::proxy {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "log_capture.h"
-#include "relay/redirect_rule.h"
+#include "net/redirect_rule.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"
 #include "support/recording_server.h"

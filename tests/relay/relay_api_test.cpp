@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <thread>
 
-#include "banners/version.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "support/relay_sim.h"
+#include "util/version.h"
 
 namespace ostrel::feed {
 namespace {

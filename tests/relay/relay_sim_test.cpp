@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "relay/http.h"
+#include "net/http.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
 

@@ -8,15 +8,15 @@
 
 #include "app/app.h"
 #include "app/app_fixture.h"
-#include "app/event_queue.h"
-#include "app/widgets.h"
 #include "i18n/i18n.h"
+#include "relay/event_queue.h"
 #include "relay/relay_api.h"
-#include "relay/session_controller.h"
 #include "relay/signin.h"
+#include "session/session_controller.h"
 #include "storage/applog.h"
 #include "storage/config.h"
 #include "support/relay_sim.h"
+#include "ui/widgets.h"
 #include "util/iso_time.h"
 
 using ostrel::App;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "relay/json_fast.h"
 #include "relay/sse.h"
 #include "support/measure.h"
+#include "util/json_fast.h"
 
 namespace ostrel::feed {
 namespace {

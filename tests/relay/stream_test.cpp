@@ -5,11 +5,11 @@
 #include <mutex>
 #include <thread>
 
-#include "banners/version.h"
 #include "log_capture.h"
-#include "relay/http.h"
+#include "net/http.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"
+#include "util/version.h"
 
 namespace ostrel::feed {
 namespace {

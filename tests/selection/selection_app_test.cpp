@@ -11,6 +11,7 @@
 
 #include "banners/market_strips.h"
 #include "banners/strips.h"
+#include "banners/strips_controller.h"
 #include "feedview/feed_support.h"
 #include "i18n/i18n.h"
 #include "selection/filters_window.h"
@@ -193,7 +194,7 @@ class SelectionAppTest : public QObject {
         const Json conf = Json::parse(offline_config());
         AppFixture f(Json{{"relay_host", sim.url()}, {"topics_taxonomy", conf["topics_taxonomy"]}}.dump(), timing);
         App& app = *f.app;
-        QWidget& holiday = app.strips().holiday();
+        QWidget& holiday = app.strips_controller().strips().holiday();
         QVERIFY(QTest::qWaitFor([&] { return shown(holiday); }, 20000));
 
         click(part<QPushButton>(app.widgets(), "btn_topics"));

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "app/ui_support.h"
-#include "app/themes.h"
 #include "i18n/i18n.h"
 #include "selection/filters_window.h"
 #include "selection/selection_controller.h"
@@ -21,6 +20,7 @@
 #include "storage/config.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
+#include "ui/themes.h"
 
 using ostrel::Json;
 using namespace ostrel::selection;

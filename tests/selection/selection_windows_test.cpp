@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "app/ui_support.h"
-#include "app/themes.h"
 #include "i18n/i18n.h"
 #include "selection/filters.h"
 #include "selection/filters_window.h"
 #include "selection/topics_window.h"
+#include "ui/themes.h"
 
 using ostrel::Json;
 using ostrel::selection::FiltersWindow;

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "storage/applog.h"
+#include "storage/daemon.h"
 #include "support/test_support.h"
-#include "util/daemon.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;

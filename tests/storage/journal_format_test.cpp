@@ -1,7 +1,7 @@
 // What the journal writes for one record: text journal lines and workbook rows.
 #include <gtest/gtest.h>
 
-#include "storage/journal.h"
+#include "journal/journal.h"
 
 namespace ostrel::logger {
 namespace {

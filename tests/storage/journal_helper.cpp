@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "storage/journal.h"
+#include "journal/journal.h"
 #include "storage/xlsx.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "storage/journal.h"
+#include "journal/journal.h"
 #include "storage/xlsx_reader.h"
 
 #ifndef _WIN32

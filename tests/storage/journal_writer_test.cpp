@@ -9,7 +9,7 @@
 #include <future>
 #include <mutex>
 
-#include "storage/journal.h"
+#include "journal/journal.h"
 #include "storage/xlsx_reader.h"
 
 #ifndef _WIN32

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "storage/journal.h"
+#include "journal/journal.h"
 #include "storage/xlsx.h"
 #include "storage/xlsx_layout.h"
 #include "storage/xlsx_reader.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "relay/http.h"
+#include "net/http.h"
 
 extern char** environ;
 

@@ -12,15 +12,15 @@
 
 #include "app/app.h"
 #include "app/app_fixture.h"
-#include "app/event_queue.h"
-#include "banners/version.h"
 #include "relay/credentials.h"
+#include "relay/event_queue.h"
 #include "storage/applog.h"
 #include "storage/config.h"
 #include "support/relay_sim.h"
 #include "update/self_update_ui.h"
-#include "update/update_controller.h"
 #include "update/updater.h"
+#include "updating/update_controller.h"
+#include "util/version.h"
 
 using ostrel::App;
 using ostrel::Json;

@@ -253,26 +253,6 @@ TEST_F(UpdaterTest, NetworkAndReplyFailuresAreLoggedAndGiveNothing) {
     EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
-TEST(DownloadAllowed, HttpsAnywhereHttpOnlyToLoopback) {
-    const std::pair<const char*, bool> cases[] = {
-        {"https://relay.example.com", true},
-        {"https://10.0.0.1:8443/base", true},
-        {"http://127.0.0.1:8765", true},
-        {"http://127.200.3.4", true},
-        {"http://localhost:1", true},
-        {"http://[::1]:8765", true},
-        {"http://relay.example.com", false},
-        {"http://10.0.0.1", false},
-        {"http://128.0.0.1", false},
-        {"http://127.0.0.1.evil.example", false},
-        {"http://127.0.0.1@evil.example", false},
-        {"ftp://127.0.0.1", false},
-        {"relay.example.com", false},
-        {"", false},
-    };
-    for (const auto& [url, allowed] : cases) EXPECT_EQ(download_allowed(url), allowed) << url;
-}
-
 TEST(LocalSha256, DigestOfTheWholeFileOrNothing) {
     TempDir dir;
     EXPECT_EQ(local_sha256(dir.file("missing")), std::nullopt);

@@ -15,10 +15,10 @@
 #include <mutex>
 #include <string>
 
+#include "journal/journal.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "relay/stream.h"
-#include "storage/journal.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel;

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/exit.h"
 #include "app/main_window.h"
-#include "app/widgets.h"
-#include "relay/http.h"
+#include "net/http.h"
 #include "selection/filters_window.h"
 #include "selection/selection_controller.h"
 #include "selection/topics_window.h"
 #include "storage/applog.h"
+#include "storage/exit.h"
+#include "ui/widgets.h"
 
 namespace {
 
