@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/http.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"

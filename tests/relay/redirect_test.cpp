@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/redirect_rule.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"

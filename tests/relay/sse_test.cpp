@@ -1,7 +1,7 @@
 // Line rules of the live stream: parse_sse_lines and the byte-fed parser.
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/json_fast.h"
 #include "relay/sse.h"
 #include "support/measure.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "banners/version.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/http.h"
 #include "relay/stream.h"
 #include "support/relay_sim.h"
