@@ -19,11 +19,13 @@
 #include "selection/filters.h"
 #include "selection/filters_window.h"
 #include "selection/topics_window.h"
+#include "support/qt/color.h"
 
 using ostrel::Json;
 using ostrel::selection::FiltersWindow;
 using ostrel::selection::TopicsWindow;
 using ostrel::testing::click_box;
+using ostrel::testing::color_distance;
 
 namespace {
 
@@ -54,10 +56,6 @@ struct Painted {
     }
 };
 
-int distance(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 // The pixels of `widget` as its window paints them (its own grab would leave out the
 // background it lets show through).
 QImage on_screen(QWidget* widget) {
@@ -76,7 +74,7 @@ Painted painted(QWidget* widget) {
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
     out.text = out.bg;
     for (const auto& [rgb, n] : counts) {
-        if (distance(QColor(rgb), out.bg) > distance(out.text, out.bg)) out.text = QColor(rgb);
+        if (color_distance(QColor(rgb), out.bg) > color_distance(out.text, out.bg)) out.text = QColor(rgb);
     }
     return out;
 }
@@ -90,7 +88,7 @@ QColor tick_box_fill(QCheckBox* box) {
 }
 
 bool near(QColor painted, const std::string& hex) {
-    return distance(painted, QColor(QString::fromStdString(hex))) < 24;
+    return color_distance(painted, QColor(QString::fromStdString(hex))) < 24;
 }
 
 void show(QWidget& window) {
