@@ -250,4 +250,4 @@ class SignInUiTest : public QObject {
 };
 
 QTEST_MAIN(SignInUiTest)
-#include "signin_ui_test.moc"
+#include "app_signin_test.moc"

@@ -232,4 +232,4 @@ class SelfUpdateAppTest : public QObject {
 };
 
 QTEST_MAIN(SelfUpdateAppTest)
-#include "self_update_app_test.moc"
+#include "app_self_update_test.moc"

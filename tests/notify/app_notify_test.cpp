@@ -374,4 +374,4 @@ class NotifyAppTest : public QObject {
 };
 
 QTEST_MAIN(NotifyAppTest)
-#include "notify_app_test.moc"
+#include "app_notify_test.moc"
