@@ -31,8 +31,6 @@ class ReaderPlace;
 
 namespace ostrel::testing {
 
-// UTF-8 text as a QString.
-inline QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 // Tag names, sorted as Run keeps them.
 QStringList tags(std::initializer_list<const char*> names);
 

@@ -31,8 +31,6 @@ namespace {
 
 constexpr int BOUND_MS = 20000;
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-
 Json tagged(const std::string& hash, const std::string& headline, const char* tag) {
     return Json{{"hash", hash}, {"manchete", headline}, {"tags", Json::array({tag})}};
 }

@@ -24,15 +24,14 @@
 using ostrel::Json;
 using ostrel::selection::FiltersWindow;
 using ostrel::selection::TopicsWindow;
+using ostrel::testing::click;
 using ostrel::testing::click_box;
 using ostrel::testing::color_distance;
+using ostrel::testing::q;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
-
-void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
 
 // Types the text key by key (QTest::keyClicks takes Latin-1 only).
 void type(QLineEdit* entry, const QString& text) {
