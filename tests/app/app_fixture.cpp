@@ -9,7 +9,6 @@
 
 #include "audio/audio.h"
 #include "i18n/i18n.h"
-#include "storage/applog.h"
 
 namespace ostrel::testing {
 
@@ -45,7 +44,6 @@ void DialogAnswerer::answer_open_dialog() {
 }
 
 AppFixture::AppFixture(const std::string& config_json, AppTiming timing, std::deque<std::string> answers) {
-    applog::setup_with(dir.file("ostrel.log"), false);
     for (auto& a : answers) dialogs.queue_answer(a);
     if (!config_json.empty()) write_file(dir.file("config.json"), config_json);
     // Speech is off in App tests (the embedded engine would read every headline of a test
@@ -70,7 +68,5 @@ AppTiming AppFixture::fast_timing() {
 std::string AppFixture::config_text() const { return read_file(dir.file("config.json")); }
 
 Json AppFixture::config() const { return Json::parse(config_text()); }
-
-std::string AppFixture::log_text() const { return read_file(dir.file("ostrel.log")); }
 
 }  // namespace ostrel::testing

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "feedview/feed_controller.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "app/ui_support.h"
 
@@ -53,9 +54,10 @@ struct AppFixture {
 
     std::string config_text() const;
     Json config() const;
-    std::string log_text() const;
+    std::string log_text() const { return log.text(); }
 
     TempDir dir;
+    LogCapture log;
     DialogAnswerer dialogs;
     std::unique_ptr<App> app;
 };

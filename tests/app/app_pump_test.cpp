@@ -114,7 +114,7 @@ class AppPumpTest : public QObject {
         app.queue().put(make_event("news", news("after")));
         app.queue().put(make_event("message", Json{{"x", 1}}));
         QTRY_COMPARE_WITH_TIMEOUT(shown(app), 1, 10000);
-        const std::string log = ostrel::testing::read_file(f.dir.file("ostrel.log"));
+        const std::string log = f.log_text();
         QVERIFY(log.find("| ERROR   | root | Exceção em callback Qt") != std::string::npos);
         QVERIFY(log.find("std::runtime_error: handler broke") != std::string::npos);
         app.queue().put(make_event("news", news("later")));

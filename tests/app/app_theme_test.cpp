@@ -22,6 +22,7 @@
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
 #include "session/session_controller.h"
+#include "support/qt/color.h"
 #include "ui/widgets.h"
 
 using ostrel::App;
@@ -70,10 +71,9 @@ bool paints(const QImage& image, QRect rect, const QColor& wanted) {
     return false;
 }
 
-int distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+bool closer_to(const QColor& c, const QColor& near, const QColor& far) {
+    return color_distance(c, near) < color_distance(c, far);
 }
-bool closer_to(const QColor& c, const QColor& near, const QColor& far) { return distance(c, near) < distance(c, far); }
 
 // The pixel that stands out most from the background: the ink of the text.
 QColor strongest(const QImage& image, const QColor& bg) {
@@ -81,7 +81,7 @@ QColor strongest(const QImage& image, const QColor& bg) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (distance(c, bg) > distance(best, bg)) best = c;
+            if (color_distance(c, bg) > color_distance(best, bg)) best = c;
         }
     }
     return best;

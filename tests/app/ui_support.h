@@ -1,7 +1,8 @@
 #pragma once
-// Mouse clicks on real widgets, as a user makes them, the named parts of a window, and a
-// neutral language to start from.
+// UTF-8 text as a QString, mouse clicks on real widgets as a user makes them, the named
+// parts of a window, and a neutral language to start from.
 #include <QObject>
+#include <QString>
 #include <QtGlobal>
 
 class QCheckBox;
@@ -17,6 +18,9 @@ Part* part(const QObject& window, const char* name) {
     if (found == nullptr) qFatal("the window has no part named %s", name);
     return found;
 }
+
+// UTF-8 text as a QString.
+inline QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Clicks a widget's centre with the left button.
 void click(QWidget* widget);

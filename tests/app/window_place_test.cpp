@@ -10,6 +10,7 @@
 
 #include "app/window_place.h"
 #include "storage/config.h"
+#include "support/qt/config_rig.h"
 #include "support/test_support.h"
 
 using ostrel::Json;
@@ -17,19 +18,17 @@ using namespace ostrel::testing;
 
 namespace {
 
-struct Placed {
-    Placed() { restart(); }
+struct Placed : ConfigRig {
+    Placed() { place(); }
     // A new run: the store read again from the file and a new window.
     void restart() {
-        window.reset();
-        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
-        window = std::make_unique<QWidget>();
-        window->resize(321, 234);
-        ostrel::ui::keep_window_place(*window, conf);
+        reopen();
+        place();
     }
-    TempDir dir;
-    std::shared_ptr<ostrel::config::Store> conf;
-    std::unique_ptr<QWidget> window;
+    void place() {
+        root->resize(321, 234);
+        ostrel::ui::keep_window_place(*root, conf);
+    }
 };
 
 QRect primary_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -47,34 +46,34 @@ class WindowPlaceTest : public QObject {
 
     void aPlaceSavedOnCloseIsRestoredOnTheNextWindow() {
         Placed p;
-        p.window->show();
-        p.window->setGeometry(60, 50, 400, 300);
-        QTRY_COMPARE(p.window->geometry(), QRect(60, 50, 400, 300));
-        p.window->close();
+        p.root->show();
+        p.root->setGeometry(60, 50, 400, 300);
+        QTRY_COMPARE(p.root->geometry(), QRect(60, 50, 400, 300));
+        p.root->close();
         const Json saved = Json::parse(read_file(p.dir.file("config.json")))["window_geometry"];
         QCOMPARE(saved.dump(), Json({{"x", 60}, {"y", 50}, {"w", 400}, {"h", 300}, {"maximized", false}}).dump());
 
         p.restart();
-        QCOMPARE(p.window->geometry(), QRect(60, 50, 400, 300));
-        p.window->show();
-        QTRY_COMPARE(p.window->geometry(), QRect(60, 50, 400, 300));
-        QVERIFY(!p.window->isMaximized());
+        QCOMPARE(p.root->geometry(), QRect(60, 50, 400, 300));
+        p.root->show();
+        QTRY_COMPARE(p.root->geometry(), QRect(60, 50, 400, 300));
+        QVERIFY(!p.root->isMaximized());
     }
 
     void aMaximisedWindowComesBackMaximisedWithItsNormalPlace() {
         Placed p;
-        p.window->setGeometry(70, 60, 400, 300);
-        p.window->showMaximized();
-        QTRY_VERIFY(p.window->isMaximized());
-        p.window->close();
+        p.root->setGeometry(70, 60, 400, 300);
+        p.root->showMaximized();
+        QTRY_VERIFY(p.root->isMaximized());
+        p.root->close();
         const Json saved = p.conf->get("window_geometry");
         QCOMPARE(saved.value("maximized", false), true);
         QCOMPARE(saved.value("w", 0), 400);
 
         p.restart();
-        p.window->show();
-        QTRY_VERIFY(p.window->isMaximized());
-        QCOMPARE(p.window->normalGeometry().size(), QSize(400, 300));
+        p.root->show();
+        QTRY_VERIFY(p.root->isMaximized());
+        QCOMPARE(p.root->normalGeometry().size(), QSize(400, 300));
     }
 
     // Saved on a screen to the right that is no longer there: centred on the primary
@@ -97,8 +96,8 @@ class WindowPlaceTest : public QObject {
                 {"x", saved.x()}, {"y", saved.y()}, {"w", saved.width()}, {"h", saved.height()}, {"maximized", false}};
         });
         p.restart();
-        QCOMPARE(p.window->geometry(), opens);
-        QVERIFY(primary_area().contains(p.window->geometry()));
+        QCOMPARE(p.root->geometry(), opens);
+        QVERIFY(primary_area().contains(p.root->geometry()));
     }
 
     void nothingUsableStoredLeavesQtsPlace_data() {
@@ -116,8 +115,8 @@ class WindowPlaceTest : public QObject {
                 [&](ostrel::config::Config& c) { c["window_geometry"] = Json::parse(stored.toStdString()); });
         }
         p.restart();
-        QCOMPARE(p.window->size(), QSize(321, 234));
-        QVERIFY(!p.window->isMaximized());
+        QCOMPARE(p.root->size(), QSize(321, 234));
+        QVERIFY(!p.root->isMaximized());
     }
 };
 

@@ -13,7 +13,7 @@
 #include "audio/neural_engine.h"
 #include "audio/speech_plan.h"
 #include "fake_speech_server.h"
-#include "relay/log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace ostrel::audio {

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
+#include "support/test_support.h"
 
 namespace ostrel::banners {
 namespace {
 
-struct LangGuard {
-    explicit LangGuard(std::string_view lang) { i18n::set_language(lang); }
-    ~LangGuard() { i18n::set_language("pt"); }
-};
+using testing::LangGuard;
 
 Json holiday(const std::string& date, const std::string& name, const std::string& country = "US",
              const std::string& market = "NYSE", bool closed = true) {

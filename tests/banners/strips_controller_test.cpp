@@ -15,6 +15,7 @@
 #include "banners/update_strip.h"
 #include "relay/event_queue.h"
 #include "storage/config.h"
+#include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
 #include "util/iso_time.h"
@@ -33,16 +34,14 @@ bool shown(const QWidget& strip) { return strip.isVisibleTo(strip.parentWidget()
 
 // The strips in a shown window over config.json of a temporary directory, and their
 // controller; restart() builds both again over the same file.
-struct Controlled {
-    explicit Controlled(const std::string& relay = {}) {
-        write_file(dir.file("config.json"), Json{{"relay_host", relay}}.dump());
-        restart();
-    }
+struct Controlled : ConfigRig {
+    explicit Controlled(const std::string& relay = {}) : ConfigRig(Json{{"relay_host", relay}}) { build(); }
     void restart() {
         controller.reset();
-        root.reset();
-        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
-        root = std::make_unique<QWidget>();
+        reopen();
+        build();
+    }
+    void build() {
         auto* layout = new QVBoxLayout(root.get());
         strips = new Strips(root.get(), read_dismissals(conf->snapshot()),
                             [store = conf](const std::string& key, const Json& value) {
@@ -60,11 +59,8 @@ struct Controlled {
         controller->set_local_offset([ahead](iso_time::Instant) { return iso_time::Offset(std::chrono::days(ahead)); });
     }
 
-    TempDir dir;
     bool financial = true;
-    std::shared_ptr<ostrel::config::Store> conf;
     std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
-    std::unique_ptr<QWidget> root;
     Strips* strips = nullptr;
     std::unique_ptr<StripsController> controller;
 };

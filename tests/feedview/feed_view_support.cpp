@@ -103,10 +103,7 @@ const iso_time::OffsetFn& three_hours_behind() {
     return fn;
 }
 
-FeedRig::FeedRig(const Json& config) {
-    if (!config.is_null()) write_file(dir.file("config.json"), config.dump());
-    conf = std::make_shared<config::Store>(dir.file("config.json"));
-    root = std::make_unique<QWidget>();
+FeedRig::FeedRig(const Json& config) : ConfigRig(config) {
     root->resize(600, 400);
     auto* layout = new QVBoxLayout(root.get());
     view = new feedview::TaggedTextView(root.get());
@@ -151,10 +148,7 @@ void SimFeedRig::publish(const Json& item) {
     rig->take({item});
 }
 
-SearchRig::SearchRig(const Json& config) {
-    if (!config.is_null()) write_file(dir.file("config.json"), config.dump());
-    restart();
-}
+SearchRig::SearchRig(const Json& config) : ConfigRig(config) { build(); }
 
 SearchRig::~SearchRig() {
     controller.reset();
@@ -165,9 +159,11 @@ SearchRig::~SearchRig() {
 void SearchRig::restart() {
     controller.reset();
     zoom.reset();
-    root.reset();
-    conf = std::make_shared<config::Store>(dir.file("config.json"));
-    root = std::make_unique<QWidget>();
+    reopen();
+    build();
+}
+
+void SearchRig::build() {
     root->resize(600, 400);
     auto* layout = new QVBoxLayout(root.get());
     bar = new feedview::SearchBar(root.get());

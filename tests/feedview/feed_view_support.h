@@ -18,6 +18,7 @@
 #include "feedview/zoom_view.h"
 #include "relay/credentials.h"
 #include "storage/config.h"
+#include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
 #include "app/ui_support.h"
@@ -30,8 +31,6 @@ class ReaderPlace;
 
 namespace ostrel::testing {
 
-// UTF-8 text as a QString.
-inline QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 // Tag names, sorted as Run keeps them.
 QStringList tags(std::initializer_list<const char*> names);
 
@@ -82,7 +81,7 @@ const iso_time::OffsetFn& three_hours_behind();
 // the credentials (none signed in: the stored ones go out) and the light palette. Its gate
 // admits what `selection` admits (everything at first) at or above `threshold`; the
 // notices of its article actions are kept in `statuses`.
-struct FeedRig {
+struct FeedRig : ConfigRig {
     // `config` is written to config.json first (nothing when null).
     explicit FeedRig(const Json& config = nullptr);
     ~FeedRig();
@@ -90,13 +89,10 @@ struct FeedRig {
     // Items handed over as the event pump hands them: live from the stream, or a boot load.
     void take(const std::vector<Json>& items, bool live = true);
 
-    TempDir dir;
-    std::shared_ptr<config::Store> conf;
     std::shared_ptr<feed::SharedCredentials> creds = std::make_shared<feed::SharedCredentials>();
     std::function<bool(const feed::NewsItem&)> selection = [](const feed::NewsItem&) { return true; };
     int threshold = 0;
     std::vector<std::string> statuses;
-    std::unique_ptr<QWidget> root;
     feedview::TaggedTextView* view = nullptr;
     QLabel* count = nullptr;
     std::unique_ptr<feedview::ReaderPlace> reader;
@@ -119,21 +115,19 @@ struct SimFeedRig {
 // bar and a feed view (Escape's target), config.json in a temporary directory, the
 // credentials (none signed in: the stored ones go out), the zoom, and the light palette.
 // restart() builds everything again over the same file, as a new run would.
-struct SearchRig {
+struct SearchRig : ConfigRig {
     // `config` is written to config.json first (nothing when null).
     explicit SearchRig(const Json& config = nullptr);
     ~SearchRig();
     void restart();
+    void build();
     feedview::SearchWindow* window() const { return controller->window(); }
     QString summary() const;
     feedview::TaggedTextView& results() const { return window()->results(); }
     // The search typed into the entry, then Enter or a click on the button.
     void search_for(const char* query, bool with_enter);
 
-    TempDir dir;
-    std::shared_ptr<config::Store> conf;
     std::shared_ptr<feed::SharedCredentials> creds = std::make_shared<feed::SharedCredentials>();
-    std::unique_ptr<QWidget> root;
     feedview::SearchBar* bar = nullptr;
     feedview::TaggedTextView* feed = nullptr;
     std::unique_ptr<feedview::Zoom> zoom;

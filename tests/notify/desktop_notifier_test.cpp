@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int LIMIT_MS = 20'000;
-const QString& SERVICE = ostrel::testing::NOTIFICATIONS_SERVICE;
 const Identity IDENTITY{QStringLiteral("OstrelMonitor"), QStringLiteral("io.ostrel.OstrelMonitor"),
                         QStringLiteral("io.ostrel.OstrelMonitor")};
 
@@ -31,21 +30,11 @@ Alert alert(int n) { return {"h" + std::to_string(n), "POSITIVO · impacto 85", 
 
 }  // namespace
 
-class DesktopNotifierTest : public QObject {
+class DesktopNotifierTest : public QObject, ostrel::testing::NotificationRecorder {
     Q_OBJECT
 
     QProcess bus_;
     QProcess service_;
-
-    QDBusInterface control() const {
-        return QDBusInterface(SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
-                              QStringLiteral("org.ostrel.TestNotifications"));
-    }
-    QJsonArray calls() const {
-        QDBusReply<QString> reply = control().call(QStringLiteral("Calls"));
-        return QJsonDocument::fromJson(reply.value().toUtf8()).array();
-    }
-    uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
 
   private slots:
     // A private session bus for this process, set before Qt first connects to one.

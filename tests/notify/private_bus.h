@@ -3,6 +3,10 @@
 // it (notification_service.py), started before Qt first connects to a session bus.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
@@ -25,5 +29,19 @@ inline void start_bus_and_service(QProcess& bus, QProcess& service, int limit_ms
     QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(NOTIFICATIONS_SERVICE),
                              limit_ms);
 }
+
+// The recording service's own interface: the calls it recorded (oldest first), the
+// notifications it holds open, and its switches.
+struct NotificationRecorder {
+    QDBusInterface control() const {
+        return QDBusInterface(NOTIFICATIONS_SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
+                              QStringLiteral("org.ostrel.TestNotifications"));
+    }
+    QJsonArray calls() const {
+        QDBusReply<QString> reply = control().call(QStringLiteral("Calls"));
+        return QJsonDocument::fromJson(reply.value().toUtf8()).array();
+    }
+    uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
+};
 
 }  // namespace ostrel::testing

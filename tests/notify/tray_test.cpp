@@ -9,8 +9,10 @@
 
 #include "i18n/i18n.h"
 #include "notify/tray.h"
+#include "support/qt/color.h"
 
 using namespace ostrel::notify;
+using ostrel::testing::color_distance;
 
 namespace {
 
@@ -33,12 +35,6 @@ QAction* action_named(const QMenu& menu, const QString& text) {
         if (action->text() == text) return action;
     }
     return nullptr;
-}
-
-// How far `pixel` is from `color`, summed over the channels.
-int distance(QRgb pixel, const QColor& color) {
-    return std::abs(qRed(pixel) - color.red()) + std::abs(qGreen(pixel) - color.green()) +
-           std::abs(qBlue(pixel) - color.blue());
 }
 
 }  // namespace
@@ -92,13 +88,13 @@ class TrayTest : public QObject {
         const QPoint badge(side / 3 + side / 8, side / 4);      // inside the badge, left of its digits
         tray.set_connection(Connection::connected);
         QImage picture = tray.picture(side);
-        QVERIFY(distance(picture.pixel(dot), QColor(0x2e, 0xa0, 0x43)) < 30);
-        QVERIFY(distance(picture.pixel(badge), QColor(0x20, 0x40, 0x80)) < 30);  // no badge: the icon
+        QVERIFY(color_distance(picture.pixel(dot), QColor(0x2e, 0xa0, 0x43)) < 30);
+        QVERIFY(color_distance(picture.pixel(badge), QColor(0x20, 0x40, 0x80)) < 30);  // no badge: the icon
         tray.set_connection(Connection::expired);
         tray.set_unread(7);
         picture = tray.picture(side);
-        QVERIFY(distance(picture.pixel(dot), QColor(0xd0, 0x30, 0x30)) < 30);
-        QVERIFY(distance(picture.pixel(badge), QColor(0xc6, 0x28, 0x28)) < 30);
+        QVERIFY(color_distance(picture.pixel(dot), QColor(0xd0, 0x30, 0x30)) < 30);
+        QVERIFY(color_distance(picture.pixel(badge), QColor(0xc6, 0x28, 0x28)) < 30);
     }
 };
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "relay/stream.h"

@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "log_capture.h"
 #include "net/http.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"
+#include "support/log_capture.h"
 #include "support/relay_sim.h"
 #include "support/tinyproxy.h"
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <thread>
 
-#include "log_capture.h"
 #include "net/redirect_rule.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"
+#include "support/log_capture.h"
 #include "support/recording_server.h"
 #include "support/relay_sim.h"
 #include "update/updater.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "i18n/i18n.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "support/relay_sim.h"

@@ -1,8 +1,8 @@
 // Line rules of the live stream: parse_sse_lines and the byte-fed parser.
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
 #include "relay/sse.h"
+#include "support/log_capture.h"
 #include "support/measure.h"
 #include "util/json_fast.h"
 

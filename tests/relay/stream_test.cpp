@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "log_capture.h"
 #include "net/http.h"
 #include "relay/stream.h"
+#include "support/log_capture.h"
 #include "support/relay_sim.h"
 #include "util/version.h"
 

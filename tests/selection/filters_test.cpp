@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "i18n/i18n.h"
+#include "support/test_support.h"
 
 namespace ostrel::filters {
 namespace {
 
 using namespace std::string_literals;
 
-struct LangGuard {
-    explicit LangGuard(std::string_view lang) { i18n::set_language(lang); }
-    ~LangGuard() { i18n::set_language("pt"); }
-};
+using testing::LangGuard;
 
 std::string describe(const TermMatcher& m) {
     std::string out;

@@ -18,6 +18,7 @@
 #include "selection/selection_controller.h"
 #include "selection/topics_window.h"
 #include "storage/config.h"
+#include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
 #include "ui/themes.h"
@@ -29,8 +30,6 @@ using namespace ostrel::testing;
 namespace {
 
 constexpr int BOUND_MS = 20000;
-
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 Json tagged(const std::string& hash, const std::string& headline, const char* tag) {
     return Json{{"hash", hash}, {"manchete", headline}, {"tags", Json::array({tag})}};
@@ -54,18 +53,16 @@ Json cached_taxonomy() {
 
 // The controller over config.json of a temporary directory, under a shown parent
 // window; restart() builds it again over the same file.
-struct Controlled {
-    explicit Controlled(Json config) {
-        write_file(dir.file("config.json"), config.dump());
-        restart();
-    }
+struct Controlled : ConfigRig {
+    explicit Controlled(const Json& config) : ConfigRig(config) { build(); }
     void restart() {
         controller.reset();
-        parent.reset();
-        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
-        parent = std::make_unique<QWidget>();
-        parent->resize(400, 300);
-        parent->show();
+        reopen();
+        build();
+    }
+    void build() {
+        root->resize(400, 300);
+        root->show();
         SelectionController::Hooks hooks{
             .selection_changed = [this] { ++selection_changes; },
             .financial_changed = [this] { ++financial_changes; },
@@ -75,9 +72,8 @@ struct Controlled {
                 },
         };
         controller =
-            std::make_unique<SelectionController>(*parent, conf, ostrel::themes::palette("light"), std::move(hooks));
+            std::make_unique<SelectionController>(*root, conf, ostrel::themes::palette("light"), std::move(hooks));
     }
-    Json config() const { return Json::parse(read_file(dir.file("config.json"))); }
     Json cached_taxonomy_file() const { return Json::parse(read_file(dir.file("topics_taxonomy.json"))); }
     SelectionController& c() { return *controller; }
     TopicsWindow& topics() {
@@ -89,12 +85,9 @@ struct Controlled {
         return *c().windows().filters;
     }
 
-    TempDir dir;
     std::vector<Json> remembered;
     int selection_changes = 0;
     int financial_changes = 0;
-    std::shared_ptr<ostrel::config::Store> conf;
-    std::unique_ptr<QWidget> parent;
     std::unique_ptr<SelectionController> controller;
 };
 
@@ -204,10 +197,10 @@ class SelectionControllerTest : public QObject {
         config["topics_taxonomy"].push_back(Json{{"id", "juros"}, {"label", "Juros"}, {"parent", "economia"}});
         config["topics_selected"] = Json::array({"economia", "juros", "politica"});
         Controlled s(config);
-        s.parent->setGeometry(300, 200, 800, 600);
+        s.root->setGeometry(300, 200, 800, 600);
         TopicsWindow& win = s.topics();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        QVERIFY(win.frameGeometry().contains(s.parent->frameGeometry().center()));
+        QVERIFY(win.frameGeometry().contains(s.root->frameGeometry().center()));
 
         click_box(topic_box(win, "economia"));
         QVERIFY(!topic_box(win, "juros")->isChecked());

@@ -18,19 +18,20 @@
 #include "selection/filters.h"
 #include "selection/filters_window.h"
 #include "selection/topics_window.h"
+#include "support/qt/color.h"
 #include "ui/themes.h"
 
 using ostrel::Json;
 using ostrel::selection::FiltersWindow;
 using ostrel::selection::TopicsWindow;
+using ostrel::testing::click;
 using ostrel::testing::click_box;
+using ostrel::testing::color_distance;
+using ostrel::testing::q;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
-
-void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
 
 // Types the text key by key (QTest::keyClicks takes Latin-1 only).
 void type(QLineEdit* entry, const QString& text) {
@@ -54,10 +55,6 @@ struct Painted {
     }
 };
 
-int distance(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 // The pixels of `widget` as its window paints them (its own grab would leave out the
 // background it lets show through).
 QImage on_screen(QWidget* widget) {
@@ -76,7 +73,7 @@ Painted painted(QWidget* widget) {
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
     out.text = out.bg;
     for (const auto& [rgb, n] : counts) {
-        if (distance(QColor(rgb), out.bg) > distance(out.text, out.bg)) out.text = QColor(rgb);
+        if (color_distance(QColor(rgb), out.bg) > color_distance(out.text, out.bg)) out.text = QColor(rgb);
     }
     return out;
 }
@@ -90,7 +87,7 @@ QColor tick_box_fill(QCheckBox* box) {
 }
 
 bool near(QColor painted, const std::string& hex) {
-    return distance(painted, QColor(QString::fromStdString(hex))) < 24;
+    return color_distance(painted, QColor(QString::fromStdString(hex))) < 24;
 }
 
 void show(QWidget& window) {

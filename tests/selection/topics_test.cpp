@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
+#include "support/test_support.h"
 
 namespace ostrel::topics {
 namespace {
 
 using Ids = std::vector<std::string>;
 
-struct LangGuard {
-    explicit LangGuard(std::string_view lang) { i18n::set_language(lang); }
-    ~LangGuard() { i18n::set_language("pt"); }
-};
+using testing::LangGuard;
 
 // A taxonomy with a parent and children, a grandchild, a self-parent, an orphan
 // and entries to be skipped.

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "storage/config.h"
-#include "relay/log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -17,31 +17,7 @@ namespace fs = std::filesystem;
 namespace ostrel::paths {
 namespace {
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 struct Layout {
     const char* name;
@@ -87,8 +63,9 @@ TEST(Paths, EachLayoutFindsItsResourcesAndDataDirectory) {
         SCOPED_TRACE(layout.name);
         testing::TempDir root;
         const fs::path user_base = root.path() / "xdg";
-        ScopedEnv xdg("XDG_DATA_HOME", user_base.string());
-        ScopedEnv forced("OSTREL_DATA_DIR", std::nullopt);
+        ScopedEnv env;
+        env.set("XDG_DATA_HOME", user_base.string());
+        env.unset("OSTREL_DATA_DIR");
         for (const char* dir : layout.dirs) fs::create_directories(root.path() / dir);
         const std::string exe = (root.path() / layout.exe).string();
 
@@ -111,8 +88,9 @@ TEST(Paths, DataDirectoryOverrideWinsOverTheInstallPrefix) {
     testing::TempDir root;
     fs::create_directories(root.path() / "usr/bin");
     fs::create_directories(root.path() / "usr/share/ostrelmonitor/sounds");
-    ScopedEnv xdg("XDG_DATA_HOME", (root.path() / "xdg").string());
-    ScopedEnv forced("OSTREL_DATA_DIR", (root.path() / "mine").string());
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", (root.path() / "xdg").string());
+    env.set("OSTREL_DATA_DIR", (root.path() / "mine").string());
     EXPECT_EQ(fs::path(data_dir_of((root.path() / "usr/bin/OstrelMonitor").string())), root.path() / "mine");
     EXPECT_FALSE(fs::exists(root.path() / "xdg"));
 }
@@ -121,9 +99,10 @@ TEST(Paths, PerUserDirectoryDefaultsToLocalShareOfHome) {
     testing::TempDir root;
     fs::create_directories(root.path() / "usr/bin");
     fs::create_directories(root.path() / "usr/share/ostrelmonitor/sounds");
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    ScopedEnv home("HOME", (root.path() / "home").string());
-    ScopedEnv forced("OSTREL_DATA_DIR", std::nullopt);
+    ScopedEnv env;
+    env.unset("XDG_DATA_HOME");
+    env.set("HOME", (root.path() / "home").string());
+    env.unset("OSTREL_DATA_DIR");
     EXPECT_EQ(fs::path(data_dir_of((root.path() / "usr/bin/OstrelMonitor").string())),
               root.path() / "home/.local/share/OstrelMonitor");
 }

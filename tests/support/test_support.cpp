@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "i18n/i18n.h"
 #include "util/iso_time.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,10 @@ void write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
+
+LangGuard::LangGuard(std::string_view lang) { i18n::set_language(lang); }
+
+LangGuard::~LangGuard() { i18n::set_language("pt"); }
 
 Json holiday_today_reply() {
     const std::string today = iso_time::format_date(iso_time::local_date(iso_time::now()));

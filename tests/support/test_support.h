@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/json.h"
 
@@ -63,6 +64,14 @@ class ScopedEnv {
         saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
     std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Sets the i18n language for one test and puts Portuguese, the tests' language, back.
+struct LangGuard {
+    explicit LangGuard(std::string_view lang);
+    ~LangGuard();
+    LangGuard(const LangGuard&) = delete;
+    LangGuard& operator=(const LangGuard&) = delete;
 };
 
 // A holidays reply naming today (local date) as a market holiday of B3.

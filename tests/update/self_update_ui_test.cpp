@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "relay/log_capture.h"
+#include "support/log_capture.h"
 #include "update/child.h"
 #include "update/self_update_ui.h"
 
@@ -117,20 +117,9 @@ TEST_F(SelfInstallTest, ARefusedCopyIsLoggedAndLeavesTheTarget) {
 TEST_F(SelfInstallTest, TheStartUpStepActsOnlyForANewBuild) {
     // The step waits on the client's own lock name: a lock directory of this test's own,
     // so that a client another test runs at the same time is not the "old instance".
-    struct Restore {
-        const char* name;
-        bool was;
-        std::string value;
-        explicit Restore(const char* variable, const std::string& now) : name(variable) {
-            const char* before = std::getenv(name);
-            was = before != nullptr;
-            value = was ? before : "";
-            setenv(name, now.c_str(), 1);
-        }
-        ~Restore() { was ? setenv(name, value.c_str(), 1) : unsetenv(name); }
-    };
-    Restore temp("TMPDIR", dir.path());
-    Restore runtime("XDG_RUNTIME_DIR", dir.path());  // where the lock goes when it is set
+    ScopedEnv env;
+    env.set("TMPDIR", dir.path());
+    env.set("XDG_RUNTIME_DIR", dir.path());  // where the lock goes when it is set
     FakeTime time;
     maybe_finish_self_update(target, time.waiting(45s));
     EXPECT_EQ(read_file(target), "old build");

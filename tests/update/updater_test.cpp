@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "relay/log_capture.h"
+#include "support/log_capture.h"
 #include "support/relay_sim.h"
 #include "update/updater.h"
 #include "util/digest.h"

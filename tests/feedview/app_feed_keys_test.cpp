@@ -253,4 +253,4 @@ class FeedKeysTest : public QObject {
 };
 
 QTEST_MAIN(FeedKeysTest)
-#include "feed_keys_test.moc"
+#include "app_feed_keys_test.moc"

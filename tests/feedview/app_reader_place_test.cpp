@@ -219,4 +219,4 @@ class ReaderPlaceTest : public QObject {
 };
 
 QTEST_MAIN(ReaderPlaceTest)
-#include "reader_place_test.moc"
+#include "app_reader_place_test.moc"

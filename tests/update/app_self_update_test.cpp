@@ -16,6 +16,7 @@
 #include "relay/event_queue.h"
 #include "storage/applog.h"
 #include "storage/config.h"
+#include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "update/self_update_ui.h"
 #include "update/updater.h"
@@ -87,22 +88,18 @@ int run_until(App& app, const std::function<bool()>& done, int done_status) {
     return app.run();
 }
 
-bool has(const AppFixture& f, const std::string& text) { return f.log_text().find(text) != std::string::npos; }
+bool has(const AppFixture& f, const std::string& text) { return f.log.has(text); }
 
 // The update controller alone, with what it uses: a shown window, config.json of its own
 // directory (its log beside it), the run's credentials and the event queue.
-struct Controlled {
-    explicit Controlled(const std::string& config_json, std::string executable) {
-        ostrel::applog::setup_with(dir.file("ostrel.log"), false);
-        write_file(dir.file("config.json"), config_json);
-        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
-        window.show();
+struct Controlled : ConfigRig {
+    explicit Controlled(const std::string& config_json, std::string executable)
+        : ConfigRig(Json::parse(config_json)) {
+        root->show();
         controller =
-            std::make_unique<ostrel::update::UpdateController>(window, conf, creds, queue, std::move(executable));
+            std::make_unique<ostrel::update::UpdateController>(*root, conf, creds, queue, std::move(executable));
     }
-    bool logged(const std::string& text) const {
-        return read_file(dir.file("ostrel.log")).find(text) != std::string::npos;
-    }
+    bool logged(const std::string& text) const { return log.has(text); }
     // Routes what the workers queue, as the client's routing table does.
     void route() {
         while (auto event = queue->try_take()) {
@@ -111,10 +108,8 @@ struct Controlled {
         }
     }
 
-    TempDir dir;
+    LogCapture log;
     DialogAnswerer dialogs;
-    QWidget window;
-    std::shared_ptr<ostrel::config::Store> conf;
     std::shared_ptr<ostrel::feed::SharedCredentials> creds = std::make_shared<ostrel::feed::SharedCredentials>();
     std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
     std::unique_ptr<ostrel::update::UpdateController> controller;
@@ -220,7 +215,7 @@ class SelfUpdateAppTest : public QObject {
             QCOMPARE(c.dialogs.titles(), QStringList{QStringLiteral("Atualização disponível")});
             QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
             QVERIFY2(!c.logged("auto-atualização:"), r.name);
-            QVERIFY2(c.window.isVisible(), r.name);
+            QVERIFY2(c.root->isVisible(), r.name);
         }
     }
 
@@ -233,9 +228,9 @@ class SelfUpdateAppTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(c.logged(line), BOUND_MS);
         QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
         QCOMPARE(read_file(p.exe), std::string("old build"));
-        QVERIFY(c.window.isVisible());
+        QVERIFY(c.root->isVisible());
     }
 };
 
 QTEST_MAIN(SelfUpdateAppTest)
-#include "self_update_app_test.moc"
+#include "app_self_update_test.moc"

@@ -15,6 +15,8 @@
 #include "session/session_controller.h"
 #include "storage/applog.h"
 #include "storage/config.h"
+#include "support/log_capture.h"
+#include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "ui/widgets.h"
 #include "util/iso_time.h"
@@ -39,23 +41,18 @@ QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(
 
 // The session controller alone, with what it uses: its labels in a shown window,
 // config.json of its own directory (its log beside it), the credentials and the queue.
-struct Controlled {
-    explicit Controlled(const Json& config) {
-        ostrel::applog::setup_with(dir.file("ostrel.log"), false);
-        write_file(dir.file("config.json"), config.dump());
-        conf = std::make_shared<ostrel::config::Store>(dir.file("config.json"));
-        window.show();
+struct Controlled : ConfigRig {
+    explicit Controlled(const Json& config) : ConfigRig(config) {
+        root->show();
         controller = std::make_unique<ostrel::relay::SessionController>(
-            ostrel::relay::SessionController::Widgets{window, *account}, conf,
+            ostrel::relay::SessionController::Widgets{*root, *account}, conf,
             std::make_shared<ostrel::feed::SharedCredentials>(), queue, AppFixture::fast_timing().stream,
             [](const std::string&, const std::string&) {});
     }
-    std::string log_text() const { return read_file(dir.file("ostrel.log")); }
+    std::string log_text() const { return log.text(); }
 
-    TempDir dir;
-    QWidget window;
-    QLabel* account = new QLabel(&window);
-    std::shared_ptr<ostrel::config::Store> conf;
+    LogCapture log;
+    QLabel* account = new QLabel(root.get());
     std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
     std::unique_ptr<ostrel::relay::SessionController> controller;
 };
@@ -254,4 +251,4 @@ class SignInUiTest : public QObject {
 };
 
 QTEST_MAIN(SignInUiTest)
-#include "signin_ui_test.moc"
+#include "app_signin_test.moc"

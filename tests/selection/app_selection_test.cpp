@@ -224,4 +224,4 @@ class SelectionAppTest : public QObject {
 };
 
 QTEST_MAIN(SelectionAppTest)
-#include "selection_app_test.moc"
+#include "app_selection_test.moc"

@@ -215,4 +215,4 @@ class AudioAppTest : public QObject {
 };
 
 QTEST_MAIN(AudioAppTest)
-#include "audio_app_test.moc"
+#include "app_audio_test.moc"

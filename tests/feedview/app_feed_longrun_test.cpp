@@ -67,4 +67,4 @@ class FeedLongRunTest : public QObject {
 };
 
 QTEST_MAIN(FeedLongRunTest)
-#include "feed_longrun_test.moc"
+#include "app_feed_longrun_test.moc"

@@ -161,4 +161,4 @@ class FeedWiringTest : public QObject {
 };
 
 QTEST_MAIN(FeedWiringTest)
-#include "feed_wiring_test.moc"
+#include "app_feed_wiring_test.moc"

@@ -41,7 +41,6 @@ using ostrel::testing::part;
 namespace {
 
 constexpr int LIMIT_MS = 20'000;
-const QString& SERVICE = ostrel::testing::NOTIFICATIONS_SERVICE;
 const char* NO_RELAY = R"({"relay_host": ""})";
 
 // A negative item of impact 85 passes the siren's rule (no topic tags: financial).
@@ -53,7 +52,7 @@ QString title_of(const App& app) { return app.root()->windowTitle(); }
 
 }  // namespace
 
-class NotifyAppTest : public QObject {
+class NotifyAppTest : public QObject, ostrel::testing::NotificationRecorder {
     Q_OBJECT
 
     QProcess bus_;
@@ -64,19 +63,10 @@ class NotifyAppTest : public QObject {
     // no widget window of the program is active.
     QWindow other_application_;
 
-    QDBusInterface control() const {
-        return QDBusInterface(SERVICE, QStringLiteral("/org/freedesktop/Notifications"),
-                              QStringLiteral("org.ostrel.TestNotifications"));
-    }
-    QJsonArray calls() const {
-        QDBusReply<QString> reply = control().call(QStringLiteral("Calls"));
-        return QJsonDocument::fromJson(reply.value().toUtf8()).array();
-    }
     QString last_summary() const {
         const QJsonArray seen = calls();
         return seen.isEmpty() ? QString() : seen.last().toObject()[QStringLiteral("summary")].toString();
     }
-    uint open_count() const { return QDBusReply<uint>(control().call(QStringLiteral("OpenCount"))).value(); }
 
     // Another application takes the focus: no window of this program is active.
     void leave(const App& app) {
@@ -374,4 +364,4 @@ class NotifyAppTest : public QObject {
 };
 
 QTEST_MAIN(NotifyAppTest)
-#include "notify_app_test.moc"
+#include "app_notify_test.moc"
