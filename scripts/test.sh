@@ -27,9 +27,9 @@ bash scripts/test-windows-client.sh
 # UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer. The tests start
 # the simulator of the plain build.
 if [ "${OSTREL_SANITIZERS:-1}" != 0 ]; then
-  threaded=(relay_test journal_test config_test applog_test app_signin_test app_window_test app_pump_test
+  threaded=(relay_test net_test journal_test config_test applog_test app_signin_test app_window_test app_pump_test
             article_actions_test search_window_test)
-  core=(util_text_time_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test
+  core=(util_text_time_test json_fast_test i18n_test xlsx_test journal_kill_test selection_core_test tickers_test
         feed_format_test speech_plan_test banners_core_test self_update_naming_test)
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
