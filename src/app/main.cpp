@@ -12,7 +12,7 @@
 #include "storage/exit.h"
 #include "storage/paths.h"
 #include "ui/widgets.h"
-#include "update/self_update_ui.h"
+#include "update/install.h"
 #include "update/singleton.h"
 #include "updating/update_controller.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         const std::string exe = ostrel::paths::executable_path();
         ostrel::update::UpdateController::maybe_finish_self_update(exe);
         take_the_lock();
-        ostrel::self_update_ui::cleanup_leftover_new(exe);  // by the lock's holder: never another's download
+        ostrel::install::cleanup_leftover_new(exe);  // by the lock's holder: never another's download
         ostrel::ui::EndRequestWatch end_requests;  // SIGTERM and the session's end close as the window does
         ostrel::App app;
         if (end_requests.ending()) return 0;  // heard during a dialog of the start-up

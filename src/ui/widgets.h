@@ -1,5 +1,5 @@
 #pragma once
-// Small widgets and styling helpers of the main window.
+// Small widgets and styling helpers that every window of the client shares.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

@@ -15,7 +15,7 @@
 #include "storage/paths.h"
 #include "ui/widgets.h"
 #include "ui/worker.h"
-#include "update/self_update_ui.h"
+#include "update/install.h"
 #include "update/updater.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -29,8 +29,8 @@ constexpr const char* LOGGER = "ostrel.client";
 // The modal yes/no question, in Portuguese whatever the interface language; only an
 // explicit yes consents.
 bool ask_consent(QWidget* parent, const std::string& remote_version) {
-    QMessageBox box(QMessageBox::Question, ui::qs(std::string(self_update_ui::CONSENT_TITLE)),
-                    ui::qs(self_update_ui::consent_text(version::VERSION, remote_version)),
+    QMessageBox box(QMessageBox::Question, ui::qs(std::string(install::CONSENT_TITLE)),
+                    ui::qs(install::consent_text(version::VERSION, remote_version)),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);  // the version text comes from the relay
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
@@ -51,7 +51,7 @@ UpdateController::UpdateController(QWidget& window, std::shared_ptr<config::Stor
       executable_(std::move(executable)) {}
 
 void UpdateController::maybe_finish_self_update(const std::string& exe_path) {
-    self_update_ui::maybe_finish_self_update(exe_path);
+    install::maybe_finish_self_update(exe_path);
 }
 
 std::string UpdateController::executable() const {
@@ -110,7 +110,7 @@ void UpdateController::run_with_credential(const char* name, RelayJob job) {
 }
 
 void UpdateController::on_update_ready(const Json& data) {
-    if (!self_update_ui::apply_update(field_text(data, "exe_path"), field_text(data, "new_path"))) return;
+    if (!install::apply_update(field_text(data, "exe_path"), field_text(data, "new_path"))) return;
     // The new build waits for this process's lock: leave the UI loop at once and drop
     // what is still queued.
     window_.hide();

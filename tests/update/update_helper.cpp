@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "update/self_update_ui.h"
+#include "update/install.h"
 #include "update/singleton.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (command == "install" && argc == 4) {
-        return ostrel::self_update_ui::finish_self_install(argv[2], argv[3]) ? 0 : 1;
+        return ostrel::install::finish_self_install(argv[2], argv[3]) ? 0 : 1;
     }
     std::fputs("usage: update_helper hold NAME | install NEW_PATH NAME\n", stderr);
     return 2;

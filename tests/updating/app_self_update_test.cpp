@@ -18,7 +18,7 @@
 #include "storage/config.h"
 #include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
-#include "update/self_update_ui.h"
+#include "update/install.h"
 #include "update/updater.h"
 #include "updating/update_controller.h"
 #include "util/version.h"
@@ -129,7 +129,7 @@ class SelfUpdateAppTest : public QObject {
         f.dialogs.queue_button(QMessageBox::No);
         QTRY_VERIFY_WITH_TIMEOUT(has(f, "| INFO    | ostrel.client | auto-update recusado pelo usuário"), BOUND_MS);
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Atualização disponível")});
-        const std::string text = ostrel::self_update_ui::consent_text(ostrel::version::VERSION, "2.2.0");
+        const std::string text = ostrel::install::consent_text(ostrel::version::VERSION, "2.2.0");
         QCOMPARE(f.dialogs.texts(), QStringList{QString::fromStdString(text)});
         QVERIFY(p.sim->requests("/api/update/download/exe").empty());
         QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});

@@ -1,7 +1,7 @@
 #pragma once
-// The local side of the self-update, without widgets: the consent question's text, the
+// The local side of the self-update: the consent question's text, the
 // hand-over to a downloaded build, its install over the normal name, and the clean-up
-// of a leftover download. The dialog itself belongs to the Qt layer.
+// of a leftover download.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "update/singleton.h"
 
-namespace ostrel::self_update_ui {
+namespace ostrel::install {
 
 // The consent question, asked in Portuguese whatever the interface language.
 inline constexpr std::string_view CONSENT_TITLE = "Atualização disponível";
@@ -54,4 +54,4 @@ void cleanup_leftover_new(const std::string& exe_path);
 // running. Nothing happens, and false comes back, when either path is empty.
 bool apply_update(const std::string& exe_path, const std::string& new_path);
 
-}  // namespace ostrel::self_update_ui
+}  // namespace ostrel::install

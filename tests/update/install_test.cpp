@@ -12,9 +12,9 @@
 
 #include "support/log_capture.h"
 #include "update/child.h"
-#include "update/self_update_ui.h"
+#include "update/install.h"
 
-namespace ostrel::self_update_ui {
+namespace ostrel::install {
 namespace {
 
 using namespace std::chrono_literals;
@@ -222,4 +222,4 @@ TEST(SelfInstallKill, TheNormalNameIsAlwaysAWholeBuild) {
 }
 
 }  // namespace
-}  // namespace ostrel::self_update_ui
+}  // namespace ostrel::install

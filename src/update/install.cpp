@@ -1,4 +1,4 @@
-#include "update/self_update_ui.h"
+#include "update/install.h"
 
 #include <exception>
 #include <filesystem>
@@ -11,7 +11,7 @@
 namespace fs = std::filesystem;
 using ostrel::platform::fs_path;
 
-namespace ostrel::self_update_ui {
+namespace ostrel::install {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool apply_update(const std::string& exe_path, const std::string& new_path) {
     return true;
 }
 
-}  // namespace ostrel::self_update_ui
+}  // namespace ostrel::install
