@@ -222,7 +222,7 @@ void App::connect_window() {
     };
     notify_->set_switch_flips(flip(&Preferences::toggle_alarm), flip(&Preferences::toggle_voice));
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &w);
-    connect(quit, &QShortcut::activated, this, [this] { notify_->quit(); });
+    connect(quit, &QShortcut::activated, this, ui::guarded([this] { notify_->quit(); }));
     w.connect_actions({
         .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
         .alarm = flip(&Preferences::toggle_alarm),
