@@ -183,16 +183,16 @@ void App::build_controllers() {
         .failed = [this] { set_conn_status("status.audio_fail", ""); },
     });
     strips_ = child_of<banners::StripsController>(
-        w, w.strip_stack(), conf_, queue_, [this] { return selection_->has_financial_active(); },
+        w, w.strip_stack(), conf_, [this] { return selection_->has_financial_active(); },
         timing_.banner_every_ms);
     session_ = child_of<relay::SessionController>(
-        w, relay::SessionController::Widgets{w, w.account_label()}, conf_, creds_, queue_, timing_.stream,
+        w, relay::SessionController::Widgets{w, w.account_label()}, conf_, creds_, stream_sink(queue_), timing_.stream,
         [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
     const feedview::SearchBar& bar = w.search_area();
     search_ = child_of<feedview::SearchController>(
         w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, w.feed_view()}, conf_,
         credential_source_, prefs_.colors(), zoom_.get());
-    update_ = child_of<update::UpdateController>(w, w, conf_, creds_, queue_, timing_.executable);
+    update_ = child_of<update::UpdateController>(w, w, conf_, creds_, timing_.executable);
     notify_ = child_of<notify::NotifyController>(
         w, w,
         notify::NotifyController::Hooks{
@@ -222,7 +222,7 @@ void App::connect_window() {
     };
     notify_->set_switch_flips(flip(&Preferences::toggle_alarm), flip(&Preferences::toggle_voice));
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &w);
-    connect(quit, &QShortcut::activated, this, [this] { notify_->quit(); });
+    connect(quit, &QShortcut::activated, this, ui::guarded([this] { notify_->quit(); }));
     w.connect_actions({
         .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
         .alarm = flip(&Preferences::toggle_alarm),

@@ -3,7 +3,7 @@
 // order, connects them (a selection change rebuilds the feed and redraws the market
 // strips; a theme or language change reaches every controller and open window), and
 // owns the routing table that the event pump dispatches with. Only the UI thread
-// touches it; workers reach the features through their links and the event queue.
+// touches it; workers reach the features through their links, the stream through the event queue.
 #include <QObject>
 #include <chrono>
 #include <functional>

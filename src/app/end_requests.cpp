@@ -47,12 +47,12 @@ EndRequestWatch::EndRequestWatch() {
     }
 #ifdef _WIN32
     auto* notifier = new QWinEventNotifier(reinterpret_cast<Qt::HANDLE>(handle));
-    QObject::connect(notifier, &QWinEventNotifier::activated, [this] { guard([this] { heard(); }); });
+    QObject::connect(notifier, &QWinEventNotifier::activated, guarded([this] { heard(); }));
     session_end_filter_ = std::make_unique<LeaveSessionEndToWatch>();
     QCoreApplication::instance()->installNativeEventFilter(session_end_filter_.get());
 #else
     auto* notifier = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [this] { guard([this] { heard(); }); });
+    QObject::connect(notifier, &QSocketNotifier::activated, guarded([this] { heard(); }));
 #endif
     notifier_.reset(notifier);
     // A request that came before the loop runs is in the pipe (or the event) already.

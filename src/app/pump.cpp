@@ -15,7 +15,6 @@
 #include "notify/notify_controller.h"
 #include "session/session_controller.h"
 #include "ui/ui_thread.h"
-#include "updating/update_controller.h"
 
 namespace ostrel {
 
@@ -90,11 +89,7 @@ void App::register_handlers() {
     on_event(BOOT_DONE, [this](const feed::FeedEvent&) { feed_->boot_done(); });
     on_event(TOKEN_EXPIRED, [this](const feed::FeedEvent&) { session_->on_token_expired(); });
     on_event(NOTICE, [this](const feed::FeedEvent& e) { strips_->set_notices(e.data); });
-    on_event(VERSION, [this](const feed::FeedEvent& e) {
-        strips_->maybe_show_update(e.data.is_null() ? Json::object() : e.data);
-    });
-    on_event(UPDATE_INFO, [this](const feed::FeedEvent& e) { update_->on_update_info(e.data); });
-    on_event(UPDATE_READY, [this](const feed::FeedEvent& e) { update_->on_update_ready(e.data); });
+    on_event(VERSION, [this](const feed::FeedEvent& e) { strips_->maybe_show_update(e.data); });
 }
 
 // The feed draws what its gate admits; a live item it drew is then announced; every new

@@ -6,7 +6,6 @@
 #include "banners/notice_area.h"
 #include "banners/strips.h"
 #include "banners/update_strip.h"
-#include "relay/event_queue.h"
 #include "relay/relay_api.h"
 #include "storage/config.h"
 #include "ui/worker.h"
@@ -15,10 +14,9 @@
 namespace ostrel::banners {
 
 StripsController::StripsController(Strips& strips, std::shared_ptr<config::Store> conf,
-                                   std::shared_ptr<EventQueue> queue, FinancialFn financial_active, int banner_every_ms)
+                                   FinancialFn financial_active, int banner_every_ms)
     : strips_(strips),
       conf_(std::move(conf)),
-      queue_(std::move(queue)),
       financial_active_(std::move(financial_active)),
       banner_every_ms_(banner_every_ms) {}
 
@@ -74,16 +72,15 @@ void StripsController::tick_countdowns() { strips_.notices().tick(iso_time::now(
 void StripsController::check_version_async() {
     const std::string relay = conf_->relay_host();
     ui::run_worker(
-        link_.get(), "version-check",
-        [relay, queue = queue_] {
-            if (auto reply = feed::fetch_version(relay)) {
-                queue->put(feed::make_event(feed::events::VERSION, std::move(*reply)));
-            }
-        },
-        nullptr);
+        link_.get(), "version-check", [relay] { return feed::fetch_version(relay); },
+        [this](const std::optional<Json>& reply) {
+            if (reply) maybe_show_update(*reply);
+        });
 }
 
-void StripsController::maybe_show_update(const Json& announcement) { strips_.update().maybe_show(announcement); }
+void StripsController::maybe_show_update(const Json& announcement) {
+    strips_.update().maybe_show(announcement.is_null() ? Json::object() : announcement);
+}
 
 
 void StripsController::dismiss_update() { strips_.update().dismiss(); }

@@ -2,8 +2,7 @@
 // The strips below the header: the holiday and weekend strips (shown only while the
 // selection is financial), the operator notices, and the version announcement with the
 // version check. The six-hourly loop re-checks the holidays and redraws the weekend strip.
-// UI thread only; the version check reaches the client through the event queue
-// (`version`), which the composition root routes back here.
+// UI thread only; the workers' results come back here on the UI thread (ui::run_worker).
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -14,9 +13,6 @@
 #include "util/iso_time.h"
 #include "util/json.h"
 
-namespace ostrel {
-class EventQueue;
-}
 namespace ostrel::config {
 class Store;
 }
@@ -30,8 +26,7 @@ class StripsController : public QObject {
     // Whether the selection in force is financial (the market strips show only then).
     using FinancialFn = std::function<bool()>;
 
-    StripsController(Strips& strips, std::shared_ptr<config::Store> conf, std::shared_ptr<EventQueue> queue,
-                     FinancialFn financial_active, int banner_every_ms);
+    StripsController(Strips& strips, std::shared_ptr<config::Store> conf, FinancialFn financial_active, int banner_every_ms);
 
     Strips& strips() const { return strips_; }
     // The calendar's clock: the local "today" of the weekend strip (empty: the machine's zone).
@@ -52,6 +47,7 @@ class StripsController : public QObject {
 
     // ---- version announcement
     void check_version_async();
+    // An announcement from the version check or the stream; null counts as empty.
     void maybe_show_update(const Json& announcement);
     void dismiss_update();
 
@@ -61,7 +57,6 @@ class StripsController : public QObject {
   private:
     Strips& strips_;
     std::shared_ptr<config::Store> conf_;
-    std::shared_ptr<EventQueue> queue_;
     FinancialFn financial_active_;
     int banner_every_ms_;
     iso_time::OffsetFn local_offset_;

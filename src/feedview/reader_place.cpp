@@ -6,6 +6,7 @@
 
 #include "feedview/tagged_text.h"
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
 #include "ui/widgets.h"
 
 namespace ostrel::feedview {
@@ -28,10 +29,10 @@ ReaderPlace::ReaderPlace(TaggedTextView& view) : QObject(&view), view_(view) {
     QScrollBar* bar = view.scroll_bar();
     // Only the user's own scrolling (wheel, keys, the bar) decides whether to follow.
     connect(bar, &QScrollBar::actionTriggered, this,
-            [this, bar] { following_ = bar->sliderPosition() >= bar->maximum(); });
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
-        if (unseen_ > 0 && bar->value() >= bar->maximum()) hide_marker();
-    });
+            ui::guarded([this, bar] { following_ = bar->sliderPosition() >= bar->maximum(); }));
+    connect(bar, &QScrollBar::valueChanged, this, ui::guarded([this, bar] {
+                if (unseen_ > 0 && bar->value() >= bar->maximum()) hide_marker();
+            }));
 }
 
 bool ReaderPlace::holds() const {

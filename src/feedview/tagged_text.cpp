@@ -13,6 +13,7 @@
 #include "feedview/tag_formats.h"
 #include "feedview/tag_table.h"
 #include "feedview/text_surface.h"
+#include "ui/ui_thread.h"
 
 namespace ostrel::feedview {
 
@@ -82,9 +83,9 @@ TaggedTextView::TaggedTextView(QWidget* parent)
     formats_->key_for(TagStyle{});
     surface_->installEventFilter(this);
     surface_->viewport()->installEventFilter(this);
-    connect(surface_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (pointer_in_ && !keeping_place_) moved_under_pointer_ = true;
-    });
+    connect(surface_->verticalScrollBar(), &QScrollBar::valueChanged, this, ui::guarded([this] {
+                if (pointer_in_ && !keeping_place_) moved_under_pointer_ = true;
+            }));
 }
 
 TaggedTextView::~TaggedTextView() { blocks_->close(); }
@@ -111,15 +112,12 @@ void TaggedTextView::schedule_sync() {
         return;
     }
     sync_posted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            sync_posted_ = false;
-            if (edit_depth_ == 0) {
-                sync_layout();
-            }
-        },
-        Qt::QueuedConnection);
+    ui::post(this, [this] {
+        sync_posted_ = false;
+        if (edit_depth_ == 0) {
+            sync_layout();
+        }
+    });
 }
 
 void TaggedTextView::sync_layout() const { blocks_->close(); }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "i18n/i18n.h"
+#include "ui/ui_thread.h"
 #include "ui/widgets.h"
 
 namespace ostrel::feedview {
@@ -21,7 +22,7 @@ UndoOffer::UndoOffer(QWidget& area, std::function<void()> undo) : QObject(&area)
     button_->hide();
     timer_.setSingleShot(true);
     timer_.setInterval(SHOWN_MS);
-    connect(&timer_, &QTimer::timeout, this, [this] { withdraw(); });
+    connect(&timer_, &QTimer::timeout, this, ui::guarded([this] { withdraw(); }));
     area.installEventFilter(this);
 }
 

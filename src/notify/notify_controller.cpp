@@ -32,14 +32,14 @@ Connection connection_of(const std::string& kind, bool was_connected) {
 NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(window), hooks_(std::move(hooks)) {
     if (Tray::available()) {
         tray_ = new Tray(window_.windowIcon(), this);
-        connect(tray_, &Tray::show_hide_requested, this, [this] { show_or_hide(); });
-        connect(tray_, &Tray::alarm_toggled, this, [this](bool) {
-            if (hooks_.alarm) hooks_.alarm();
-        });
-        connect(tray_, &Tray::voice_toggled, this, [this](bool) {
-            if (hooks_.voice) hooks_.voice();
-        });
-        connect(tray_, &Tray::quit_requested, this, [this] { quit(); });
+        connect(tray_, &Tray::show_hide_requested, this, ui::guarded([this] { show_or_hide(); }));
+        connect(tray_, &Tray::alarm_toggled, this, ui::guarded([this] {
+                    if (hooks_.alarm) hooks_.alarm();
+                }));
+        connect(tray_, &Tray::voice_toggled, this, ui::guarded([this] {
+                    if (hooks_.voice) hooks_.voice();
+                }));
+        connect(tray_, &Tray::quit_requested, this, ui::guarded([this] { quit(); }));
         tray_->set_window_shown(window_.isVisible());
     }
 #if defined(_WIN32)

@@ -30,4 +30,11 @@ size_t EventQueue::size() const {
     return events_.size();
 }
 
+feed::StreamSink stream_sink(std::shared_ptr<EventQueue> queue) {
+    return feed::StreamSink{
+        .on_event = [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
+        .on_status = [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); },
+    };
+}
+
 }  // namespace ostrel

@@ -1,12 +1,15 @@
 #pragma once
-// The one channel from worker threads to the UI thread: an unbounded FIFO of
-// FeedEvents. Any thread may put (never blocks, never drops); only the UI thread takes.
+// The stream's channel to the UI thread: an unbounded FIFO of FeedEvents that the stream
+// thread puts and the event pump takes. Any thread may put (never blocks, never drops);
+// only the UI thread takes. Work the UI starts comes back through ui::run_worker instead.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "relay/records.h"
+#include "relay/stream.h"
 
 namespace ostrel {
 
@@ -25,5 +28,8 @@ class EventQueue {
     std::deque<feed::FeedEvent> events_;
     std::function<void()> wake_;
 };
+
+// A stream's delivery onto `queue`: its events as they are, its statuses as STATUS events.
+feed::StreamSink stream_sink(std::shared_ptr<EventQueue> queue);
 
 }  // namespace ostrel

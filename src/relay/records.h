@@ -37,8 +37,6 @@ inline constexpr EventKind STATUS{"status"};
 inline constexpr EventKind TOKEN_EXPIRED{"token_expired"};
 inline constexpr EventKind NOTICE{"notice"};
 inline constexpr EventKind VERSION{"version"};
-inline constexpr EventKind UPDATE_INFO{"update_info"};
-inline constexpr EventKind UPDATE_READY{"update_ready"};
 }  // namespace events
 
 // One entry of the event queue.

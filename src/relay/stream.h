@@ -31,6 +31,12 @@ inline constexpr double JITTER = 0.2;           // ±20 %, uniform
 using EventCallback = std::function<void(FeedEvent event)>;
 using StatusCallback = std::function<void(StatusMessage status)>;
 
+// Where a stream thread delivers what it reads and how it fares.
+struct StreamSink {
+    EventCallback on_event;
+    StatusCallback on_status;
+};
+
 // Timings and sources of the stream thread; the defaults are the client's own.
 struct StreamOptions {
     int backoff_base_s = BACKOFF_BASE;

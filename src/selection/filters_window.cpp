@@ -130,7 +130,8 @@ QWidget* FiltersWindow::build_add_row() {
     for (QLineEdit* field : {w_.add_name, w_.add_sentence}) {
         connect(field, &QLineEdit::returnPressed, this, ui::guarded([this] { add(); }));
     }
-    connect(w_.add_sentence, &QLineEdit::textChanged, this, [this] { set_note(w_.add_error, add_error_key_ = ""); });
+    connect(w_.add_sentence, &QLineEdit::textChanged, this,
+            ui::guarded([this] { set_note(w_.add_error, add_error_key_ = ""); }));
 
     // The captions sit over their entries, as wide as they are.
     auto* captions = new QHBoxLayout();
@@ -258,13 +259,13 @@ FiltersWindow::Row FiltersWindow::add_row(QWidget* list, size_t i, const Json& r
     for (QLineEdit* field : {row.name, row.sentence}) {
         connect(field, &QLineEdit::returnPressed, this, ui::guarded([this, i] { save(i); }));
         // What Test counted was the text before.
-        connect(field, &QLineEdit::textChanged, this, [this, i] {
-            if (i < rows_.size()) set_note(rows_[i].count, "");
-        });
+        connect(field, &QLineEdit::textChanged, this, ui::guarded([this, i] {
+                    if (i < rows_.size()) set_note(rows_[i].count, "");
+                }));
     }
-    connect(row.sentence, &QLineEdit::textChanged, this, [this, i] {
-        if (i < rows_.size()) set_note(rows_[i].error, rows_[i].error_key = "");
-    });
+    connect(row.sentence, &QLineEdit::textChanged, this, ui::guarded([this, i] {
+                if (i < rows_.size()) set_note(rows_[i].error, rows_[i].error_key = "");
+            }));
     return row;
 }
 

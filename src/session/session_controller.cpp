@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "i18n/i18n.h"
-#include "relay/event_queue.h"
 #include "relay/relay_api.h"
 #include "relay/signin.h"
 #include "storage/applog.h"
@@ -60,22 +59,15 @@ struct ClaimResult {
     feed::Credentials creds;
 };
 
-void start_stream(feed::StreamSlot& slot, const std::shared_ptr<EventQueue>& queue, const std::string& relay,
-                  const feed::Credentials& creds, const feed::StreamOptions& options) {
-    slot.start(
-        relay, creds, [queue](feed::FeedEvent event) { queue->put(std::move(event)); },
-        [queue](feed::StatusMessage status) { queue->put(feed::make_status_event(std::move(status))); }, options);
-}
-
 }  // namespace
 
 SessionController::SessionController(Widgets widgets, std::shared_ptr<config::Store> conf,
-                                     std::shared_ptr<feed::SharedCredentials> creds, std::shared_ptr<EventQueue> queue,
+                                     std::shared_ptr<feed::SharedCredentials> creds, feed::StreamSink stream_sink,
                                      feed::StreamOptions stream_options, StatusFn set_status)
     : widgets_(widgets),
       conf_(std::move(conf)),
       creds_(std::move(creds)),
-      queue_(std::move(queue)),
+      stream_sink_(std::move(stream_sink)),
       stream_options_(std::move(stream_options)),
       set_status_(std::move(set_status)) {}
 
@@ -138,7 +130,7 @@ void SessionController::fetch_me_async(const feed::Credentials& creds) {
 }
 
 void SessionController::start_feed(const feed::Credentials& creds) {
-    start_stream(*stream_, queue_, conf_->relay_host(), creds, stream_options_);
+    stream_->start(conf_->relay_host(), creds, stream_sink_.on_event, stream_sink_.on_status, stream_options_);
 }
 
 void SessionController::refresh_token_label() {

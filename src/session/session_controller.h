@@ -3,7 +3,7 @@
 // account fetch on workers), the account line of the status bar, the expiry and device
 // conflict dialogs, the credentials signed in with and the one stream. Sign-ins are
 // numbered: a claim or account fetch of an older sign-in changes nothing. UI thread only;
-// the stream reaches the client through the event queue.
+// the stream delivers to the sink it is given (the root's event queue).
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -18,9 +18,6 @@
 class QLabel;
 class QWidget;
 
-namespace ostrel {
-class EventQueue;
-}
 namespace ostrel::config {
 class Store;
 }
@@ -42,7 +39,7 @@ class SessionController : public QObject {
     };
 
     SessionController(Widgets widgets, std::shared_ptr<config::Store> conf,
-                      std::shared_ptr<feed::SharedCredentials> creds, std::shared_ptr<EventQueue> queue,
+                      std::shared_ptr<feed::SharedCredentials> creds, feed::StreamSink stream_sink,
                       feed::StreamOptions stream_options, StatusFn set_status);
 
     // The credentials signed in with (empty before the first claim).
@@ -67,7 +64,7 @@ class SessionController : public QObject {
     Widgets widgets_;
     std::shared_ptr<config::Store> conf_;
     std::shared_ptr<feed::SharedCredentials> creds_;
-    std::shared_ptr<EventQueue> queue_;
+    feed::StreamSink stream_sink_;
     feed::StreamOptions stream_options_;
     StatusFn set_status_;
     // Sign-ins are numbered; an account fetch stores its record only while its sign-in is the latest.

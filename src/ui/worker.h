@@ -1,7 +1,9 @@
 #pragma once
-// The one way a worker hands its result back: run_worker runs `work` on a daemon thread
-// named `name` (whose wrapper logs an escaping error), then `then(result)` on the UI
-// thread while the link's object still lives. A `then` of nullptr continues with nothing.
+// The one way back to the UI thread for work the UI starts: run_worker runs `work` on a
+// daemon thread named `name` (whose wrapper logs an escaping error), then `then(result)`
+// on the UI thread, under guard(), through the link of the controller that started it,
+// while that controller lives. A `then` of nullptr continues with nothing. (The relay's
+// stream is the other way in: its events go through the event queue to the pump.)
 #include <memory>
 #include <string>
 #include <type_traits>

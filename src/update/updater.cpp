@@ -149,18 +149,6 @@ std::string download_flow(const std::string& server_url, const std::string& toke
 
 }  // namespace
 
-Json to_json(const UpdateInfo& info) {
-    return Json{{"remote_version", info.remote_version}, {"remote_sha", info.remote_sha}, {"size", info.size}};
-}
-
-UpdateInfo update_info_of(const Json& data) {
-    return info_of(field_text(data, "remote_version"), field_text(data, "remote_sha"), data);
-}
-
-Json ready_data(const std::string& new_path, const std::string& exe_path) {
-    return Json{{"new_path", new_path}, {"exe_path", exe_path}};
-}
-
 std::string pick_credential(const std::string& run_jwt, const std::string& stored_jwt, const std::string& run_token,
                             const std::string& stored_token) {
     for (const std::string* candidate : {&run_jwt, &stored_jwt, &run_token, &stored_token}) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.h"
 
 namespace ostrel::updater {
 
@@ -17,18 +16,12 @@ inline constexpr long DOWNLOAD_LIMIT_S = 300;
 // Bound of a download whose descriptor gives no size: well above any build of the client.
 inline constexpr std::uint64_t MAX_DOWNLOAD_BYTES = 512ull * 1024 * 1024;
 
-// What an `update_info` event carries; only remote_version is shown to the user.
+// What the start-up check found; only remote_version is shown to the user.
 struct UpdateInfo {
     std::string remote_version;  // the descriptor's `version`, "?" when absent or empty
     std::string remote_sha;      // the descriptor's `sha256`
     std::uint64_t size = 0;      // the descriptor's `size`, 0 when absent
 };
-Json to_json(const UpdateInfo& info);
-UpdateInfo update_info_of(const Json& data);
-
-// The `update_ready` payload: {"new_path", "exe_path"}.
-Json ready_data(const std::string& new_path, const std::string& exe_path);
-
 // The credential of both update calls: the first non-empty of the account JWT of this
 // run, the stored `jwt`, the feed token of this run and the stored `token`.
 std::string pick_credential(const std::string& run_jwt, const std::string& stored_jwt, const std::string& run_token,

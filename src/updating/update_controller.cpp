@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "relay/credentials.h"
-#include "relay/event_queue.h"
 #include "relay/signin.h"
 #include "storage/applog.h"
 #include "storage/config.h"
@@ -42,12 +41,10 @@ bool ask_consent(QWidget* parent, const std::string& remote_version) {
 }  // namespace
 
 UpdateController::UpdateController(QWidget& window, std::shared_ptr<config::Store> conf,
-                                   std::shared_ptr<feed::SharedCredentials> creds, std::shared_ptr<EventQueue> queue,
-                                   std::string executable)
+                                   std::shared_ptr<feed::SharedCredentials> creds, std::string executable)
     : window_(window),
       conf_(std::move(conf)),
       creds_(std::move(creds)),
-      queue_(std::move(queue)),
       executable_(std::move(executable)) {}
 
 void UpdateController::maybe_finish_self_update(const std::string& exe_path) {
@@ -59,25 +56,29 @@ std::string UpdateController::executable() const {
 }
 
 // A stored JWT that has expired is never sent, as at sign-in: the token takes its place.
-std::string UpdateController::update_credential() const {
+std::optional<UpdateController::Target> UpdateController::update_target() const {
     const auto conf = conf_->snapshot();
     const feed::Credentials run = creds_->get();
     std::string stored_jwt = field_text(conf, "jwt");
     if (feed::jwt_expired(stored_jwt)) stored_jwt.clear();
-    return updater::pick_credential(run.jwt, stored_jwt, run.token, field_text(conf, "token"));
+    std::string credential = updater::pick_credential(run.jwt, stored_jwt, run.token, field_text(conf, "token"));
+    if (credential.empty()) return std::nullopt;
+    return Target{conf_->relay_host(), std::move(credential), executable()};
 }
 
 void UpdateController::check_update_async() {
-    run_with_credential("update-check", [](const std::string& relay, const std::string& credential,
-                                           const std::string& exe, EventQueue& queue) {
-        if (auto info = updater::check_for_update(relay, credential, exe)) {
-            queue.put(feed::make_event(feed::events::UPDATE_INFO, updater::to_json(*info)));
-        }
-    });
+    const auto target = update_target();
+    if (!target) return;
+    ui::run_worker(
+        link_.get(), "update-check",
+        [t = *target] { return updater::check_for_update(t.relay, t.credential, t.exe); },
+        [this](const std::optional<updater::UpdateInfo>& info) {
+            if (info) on_update_info(*info);
+        });
 }
 
-void UpdateController::on_update_info(const Json& data) {
-    if (!ask_consent(&window_, updater::update_info_of(data).remote_version)) {
+void UpdateController::on_update_info(const updater::UpdateInfo& info) {
+    if (!ask_consent(&window_, info.remote_version)) {
         applog::get(LOGGER)->info("auto-update recusado pelo usuário");
         return;
     }
@@ -85,36 +86,28 @@ void UpdateController::on_update_info(const Json& data) {
 }
 
 void UpdateController::download_update() {
-    run_with_credential("update-download", [](const std::string& relay, const std::string& credential,
-                                              const std::string& exe, EventQueue& queue) {
-        try {
-            const std::string new_path = updater::check_and_download(relay, credential, exe);
-            if (!new_path.empty()) {
-                queue.put(feed::make_event(feed::events::UPDATE_READY, updater::ready_data(new_path, exe)));
-            }
-        } catch (...) {
-            applog::log_exception(LOGGER, spdlog::level::err, "auto-update: download falhou", std::current_exception());
-        }
-    });
-}
-
-void UpdateController::run_with_credential(const char* name, RelayJob job) {
-    const std::string credential = update_credential();
-    if (credential.empty()) return;
+    const auto target = update_target();
+    if (!target) return;
     ui::run_worker(
-        link_.get(), name,
-        [job = std::move(job), relay = conf_->relay_host(), credential, exe = executable(), queue = queue_] {
-            job(relay, credential, exe, *queue);
+        link_.get(), "update-download",
+        [t = *target]() -> std::string {
+            try {
+                return updater::check_and_download(t.relay, t.credential, t.exe);
+            } catch (...) {
+                applog::log_exception(LOGGER, spdlog::level::err, "auto-update: download falhou",
+                                      std::current_exception());
+                return "";
+            }
         },
-        nullptr);
+        [this](const std::string& new_path) {
+            if (!new_path.empty()) on_update_ready(new_path);
+        });
 }
 
-void UpdateController::on_update_ready(const Json& data) {
-    if (!install::apply_update(field_text(data, "exe_path"), field_text(data, "new_path"))) return;
-    // The new build waits for this process's lock: leave the UI loop at once and drop
-    // what is still queued.
+void UpdateController::on_update_ready(const std::string& new_path) {
+    if (!install::apply_update(executable(), new_path)) return;
+    // The new build waits for this process's lock: leave the UI loop at once.
     window_.hide();
-    while (queue_->try_take()) {}
     QApplication::exit(0);
 }
 

@@ -13,14 +13,12 @@
 #include "banners/strips.h"
 #include "banners/strips_controller.h"
 #include "banners/update_strip.h"
-#include "relay/event_queue.h"
 #include "storage/config.h"
 #include "support/qt/config_rig.h"
 #include "support/relay_sim.h"
 #include "support/test_support.h"
 #include "util/iso_time.h"
 
-using ostrel::EventQueue;
 using ostrel::Json;
 using namespace ostrel::banners;
 using namespace ostrel::testing;
@@ -49,7 +47,7 @@ struct Controlled : ConfigRig {
                             });
         layout->addWidget(strips);
         controller = std::make_unique<StripsController>(
-            *strips, conf, queue, [this] { return financial; }, 60'000);
+            *strips, conf, [this] { return financial; }, 60'000);
         root->show();
     }
     // Puts the local "today" `days` after the coming Saturday (today when it is one).
@@ -60,7 +58,6 @@ struct Controlled : ConfigRig {
     }
 
     bool financial = true;
-    std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
     Strips* strips = nullptr;
     std::unique_ptr<StripsController> controller;
 };
@@ -128,17 +125,12 @@ class StripsControllerTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(shown(c.strips->holiday()), BOUND_MS);
     }
 
-    // The version check puts its reply on the queue for the routing table; the announcement
-    // then shows, and a dismissal is stored for good.
-    void theVersionCheckQueuesTheAnnouncementAndADismissalIsStored() {
+    // The version check's reply shows the announcement, and a dismissal is stored for good.
+    void theVersionCheckShowsTheAnnouncementAndADismissalIsStored() {
         RelaySim sim({"--latest", "99.1.0", "--quiet"});
         Controlled c(sim.url());
         c.controller->check_version_async();
-        QTRY_COMPARE_WITH_TIMEOUT(c.queue->size(), size_t{1}, BOUND_MS);
-        const auto event = c.queue->try_take();
-        QVERIFY(event && event->is(ostrel::feed::events::VERSION));
-        c.controller->maybe_show_update(event->data);
-        QVERIFY(shown(c.strips->update()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(c.strips->update()), BOUND_MS);
         QCOMPARE(c.strips->update().latest(), std::string("99.1.0"));
         c.controller->dismiss_update();
         QVERIFY(!shown(c.strips->update()));

@@ -46,7 +46,7 @@ struct Controlled : ConfigRig {
         root->show();
         controller = std::make_unique<ostrel::relay::SessionController>(
             ostrel::relay::SessionController::Widgets{*root, *account}, conf,
-            std::make_shared<ostrel::feed::SharedCredentials>(), queue, AppFixture::fast_timing().stream,
+            std::make_shared<ostrel::feed::SharedCredentials>(), ostrel::stream_sink(queue), AppFixture::fast_timing().stream,
             [](const std::string&, const std::string&) {});
     }
     std::string log_text() const { return log.text(); }

@@ -268,7 +268,6 @@ TEST_F(UpdaterTest, TheStartUpCheckReportsADifferentBuildOnly) {
     EXPECT_EQ(info->remote_version, "2.2.0");
     EXPECT_EQ(info->remote_sha, sha256_hex(published));
     EXPECT_EQ(info->size, published.size());
-    EXPECT_EQ(update_info_of(to_json(*info)).remote_sha, info->remote_sha);
 
     sim.clear_requests();
     EXPECT_EQ(check_for_update(sim.url(), "", exe), std::nullopt);

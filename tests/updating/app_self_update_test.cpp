@@ -13,7 +13,6 @@
 #include "app/app.h"
 #include "app/app_fixture.h"
 #include "relay/credentials.h"
-#include "relay/event_queue.h"
 #include "storage/applog.h"
 #include "storage/config.h"
 #include "support/qt/config_rig.h"
@@ -91,27 +90,19 @@ int run_until(App& app, const std::function<bool()>& done, int done_status) {
 bool has(const AppFixture& f, const std::string& text) { return f.log.has(text); }
 
 // The update controller alone, with what it uses: a shown window, config.json of its own
-// directory (its log beside it), the run's credentials and the event queue.
+// directory (its log beside it) and the run's credentials.
 struct Controlled : ConfigRig {
     explicit Controlled(const std::string& config_json, std::string executable)
         : ConfigRig(Json::parse(config_json)) {
         root->show();
         controller =
-            std::make_unique<ostrel::update::UpdateController>(*root, conf, creds, queue, std::move(executable));
+            std::make_unique<ostrel::update::UpdateController>(*root, conf, creds, std::move(executable));
     }
     bool logged(const std::string& text) const { return log.has(text); }
-    // Routes what the workers queue, as the client's routing table does.
-    void route() {
-        while (auto event = queue->try_take()) {
-            if (event->is(ostrel::feed::events::UPDATE_INFO)) controller->on_update_info(event->data);
-            if (event->is(ostrel::feed::events::UPDATE_READY)) controller->on_update_ready(event->data);
-        }
-    }
 
     LogCapture log;
     DialogAnswerer dialogs;
     std::shared_ptr<ostrel::feed::SharedCredentials> creds = std::make_shared<ostrel::feed::SharedCredentials>();
-    std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
     std::unique_ptr<ostrel::update::UpdateController> controller;
 };
 
@@ -201,17 +192,11 @@ class SelfUpdateAppTest : public QObject {
             Controlled c(p.config(r.relay), p.exe);
             c.dialogs.queue_button(QMessageBox::Yes);
             if (*r.relay) {
-                c.controller->on_update_info(Json{{"remote_version", "2.2.0"}});
+                c.controller->on_update_info(ostrel::updater::UpdateInfo{"2.2.0", "", 0});
             } else {
                 c.controller->check_update_async();
             }
-            QVERIFY2(QTest::qWaitFor(
-                         [&] {
-                             c.route();
-                             return c.logged(r.line);
-                         },
-                         BOUND_MS),
-                     r.name);
+            QVERIFY2(QTest::qWaitFor([&] { return c.logged(r.line); }, BOUND_MS), r.name);
             QCOMPARE(c.dialogs.titles(), QStringList{QStringLiteral("Atualização disponível")});
             QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
             QVERIFY2(!c.logged("auto-atualização:"), r.name);
@@ -223,7 +208,7 @@ class SelfUpdateAppTest : public QObject {
         Published p;
         Controlled c(p.config(), p.exe);
         write_file(p.new_path, "not a program");  // no execute permission
-        c.controller->on_update_ready(ostrel::updater::ready_data(p.new_path, p.exe));
+        c.controller->on_update_ready(p.new_path);
         const std::string line = "não foi possível iniciar " + p.new_path;
         QTRY_VERIFY_WITH_TIMEOUT(c.logged(line), BOUND_MS);
         QCOMPARE(p.files(), std::vector<std::string>{"OstrelMonitor"});
