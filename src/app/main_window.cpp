@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -175,13 +174,6 @@ void MainWindow::wire_keyboard() {
     }
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     focus_ring = new ui::FocusRing(this);
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
-        search_bar->entry->setFocus(Qt::ShortcutFocusReason);
-        search_bar->entry->selectAll();
-    });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { ui::show_shortcuts(this); });
     ui::on_click(btn_help, [this] { ui::show_shortcuts(this); });
 }
 
@@ -383,10 +375,10 @@ void MainWindow::relabel() {
     place_status();
 }
 
-void MainWindow::show_connection(const feed::StatusMessage& msg, const std::string& kind) {
+void MainWindow::show_connection(const feed::StatusMessage& msg, feed::Connection state) {
     connection_msg_ = msg;
     lbl_status->show_text(connection_text());
-    connection_kind_ = kind;
+    connection_kind_ = state;
     paint_connection();
     place_status();
 }
@@ -419,11 +411,12 @@ QString MainWindow::connection_text() const { return qs(i18n::t_json(connection_
 void MainWindow::paint_connection() {
     if (colors_ == nullptr) return;
     const themes::Palette& c = *colors_;
-    const std::string kind = connection_kind_.value_or("");
-    const std::string& fg = !connection_kind_                        ? c.fg
-                            : kind == "connected"                    ? c.connected_fg
-                            : kind == "expired" || kind == "trouble" ? c.expired_fg
-                                                                     : c.fg_dim;
+    using feed::Connection;
+    const Connection state = connection_kind_.value_or(Connection::none);
+    const std::string& fg = !connection_kind_                                              ? c.fg
+                            : state == Connection::connected                               ? c.connected_fg
+                            : state == Connection::expired || state == Connection::trouble ? c.expired_fg
+                                                                                           : c.fg_dim;
     ui::set_colors(lbl_status, fg, c.header_bg);
 }
 
@@ -432,6 +425,17 @@ void MainWindow::show_theme(const std::string& theme) {
 }
 
 void MainWindow::connect_actions(Actions a) {
+    ui::bind_window_keys(*this, [this, quit = a.quit](ui::WindowKey key) {
+        switch (key) {
+            case ui::WindowKey::help: ui::show_shortcuts(this); break;
+            case ui::WindowKey::search:
+                search_bar->entry->setFocus(Qt::ShortcutFocusReason);
+                search_bar->entry->selectAll();
+                break;
+            case ui::WindowKey::quit: quit(); break;
+            case ui::WindowKey::none: break;
+        }
+    });
     connect(impact_entry, &QLineEdit::editingFinished, this, ui::guarded(a.impact_confirmed));
     ui::on_click(btn_alarm, a.alarm);
     ui::on_click(btn_voice, a.voice);

@@ -9,6 +9,7 @@
 
 #include "app/switches.h"
 #include "banners/strips.h"
+#include "relay/connection.h"
 #include "relay/records.h"
 #include "ui/themes.h"
 
@@ -53,6 +54,7 @@ class MainWindow : public QWidget {
         std::function<void()> impact_confirmed, alarm, voice, topics, filters, theme, clear, log_text, log_excel;
         std::function<void()> notifications, close_to_tray, start_minimised, hide_quotes;
         std::function<void(const std::string& code)> language;
+        std::function<void()> quit;  // Ctrl+Q
     };
     void connect_actions(Actions actions);
     // The switches with the texts and colours of their states.
@@ -68,10 +70,10 @@ class MainWindow : public QWidget {
     std::optional<std::string> end_impact_entry();
     void show_time(const QString& hh_mm_ss);
 
-    // The connection line: `msg` in the active language, in the colour of `kind`
-    // ("connected"; "expired" and "trouble" in the fault colour; else the dimmed one),
-    // which it keeps through theme and language switches.
-    void show_connection(const feed::StatusMessage& msg, const std::string& kind);
+    // The connection line: `msg` in the active language, in the colour of `state`
+    // (connected; expired and trouble in the fault colour; else the dimmed one), which it
+    // keeps through theme and language switches.
+    void show_connection(const feed::StatusMessage& msg, feed::Connection state);
 
     // What the controllers draw into.
     feedview::TaggedTextView& feed_view() const { return *feed; }
@@ -146,7 +148,7 @@ class MainWindow : public QWidget {
     void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
 
     const themes::Palette* colors_ = nullptr;     // the palette in force
-    std::optional<std::string> connection_kind_;  // none before the first connection status
+    std::optional<feed::Connection> connection_kind_;  // none before the first connection status
     feed::StatusMessage connection_msg_{"status.disconnected", nullptr};
     Switches switches_;  // as last shown
     bool filters_active_ = false;

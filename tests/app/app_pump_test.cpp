@@ -192,7 +192,7 @@ class AppPumpTest : public QObject {
         app.queue().put(ostrel::feed::make_status_event({"status.connecting", nullptr}));
         app.poll_once();
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));  // under way: dimmed
-        app.set_conn_status("x", "expired");
+        app.set_conn_status("x", ostrel::feed::Connection::expired);
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
     }
 
@@ -201,7 +201,7 @@ class AppPumpTest : public QObject {
     void eventsWithoutTheirRecordShowNothing() {
         AppFixture f;
         App& app = *f.app;
-        app.set_conn_status("● conectado", "connected");
+        app.set_conn_status("● conectado", ostrel::feed::Connection::connected);
         app.queue().put(make_event("status", Json("texto cru do relay")));
         for (Json data : {Json(nullptr), Json("x"), Json::array({1}), Json(3)}) {
             app.queue().put(make_event("news", data));

@@ -235,8 +235,9 @@ class AppThemeTest : public QObject {
             expect_readable(text);
         }
         expect_readable(part<QPushButton>(w, "btn_theme"), true);
-        for (const char* kind : {"", "connected", "expired"}) {
-            app.set_conn_status("estado da conexão", kind);
+        using ostrel::feed::Connection;
+        for (const Connection state : {Connection::none, Connection::connected, Connection::expired}) {
+            app.set_conn_status("estado da conexão", state);
             expect_readable(part<ostrel::ui::ElidingLabel>(w, "lbl_status"));
         }
         for (int round = 0; round < 2; ++round) {  // on, then off (and the alarm on)
@@ -255,12 +256,13 @@ class AppThemeTest : public QObject {
     void theConnectionStateKeepsItsColourThroughASwitch() {
         AppFixture f(theme_config(QStringLiteral("light"), ""));
         App& app = *f.app;
-        for (const char* kind : {"connected", "expired"}) {
-            app.set_conn_status("estado da conexão", kind);
+        using ostrel::feed::Connection;
+        for (const Connection state : {Connection::connected, Connection::expired}) {
+            app.set_conn_status("estado da conexão", state);
             for (int round = 0; round < 2; ++round) {
                 app.toggle_theme();
                 const themes::Palette& c = app.preferences().colors();
-                const QColor expected = color(kind == std::string("connected") ? c.connected_fg : c.expired_fg);
+                const QColor expected = color(state == Connection::connected ? c.connected_fg : c.expired_fg);
                 QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), expected);
                 QVERIFY(closer_to(
                     strongest(shot(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), color(c.header_bg)),
@@ -385,7 +387,7 @@ class AppThemeTest : public QObject {
         const auto& w = app.widgets();
         app.root()->resize(700, 480);
         const QString status = QString::fromStdString(ostrel::i18n::t("status.device_conflict"));
-        app.set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
+        app.set_conn_status(ostrel::i18n::t("status.device_conflict"), ostrel::feed::Connection::none);
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
         for (QPushButton* b : {part<QPushButton>(w, "btn_alarm"), part<QPushButton>(w, "btn_voice"),
@@ -414,12 +416,12 @@ class AppThemeTest : public QObject {
             QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->geometry().top() >
                     part<QFrame>(w, "controls")->geometry().bottom());
         }
-        app.set_conn_status("ok", "connected");
+        app.set_conn_status("ok", ostrel::feed::Connection::connected);
         QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
         const QString markup =
             QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
-        app.set_conn_status(markup.toStdString(), "");
+        app.set_conn_status(markup.toStdString(), ostrel::feed::Connection::none);
         settle(app.root());
         QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), markup);
     }

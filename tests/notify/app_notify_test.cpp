@@ -322,12 +322,12 @@ class NotifyAppTest : public QObject, ostrel::testing::NotificationRecorder {
                             QStringLiteral("org.kde.StatusNotifierWatcher"));
         QTRY_VERIFY_WITH_TIMEOUT(!host.property("RegisteredStatusNotifierItems").toStringList().isEmpty(), LIMIT_MS);
 
-        app.set_conn_status("ok", "connected");
+        app.set_conn_status("ok", ostrel::feed::Connection::connected);
         leave(app);
         put(app, "news", news("t1", "positivo", 10));
         put(app, "news", news("t2", "positivo", 10));
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● conectado · 2 não lidas"));
-        app.set_conn_status("lost", "");
+        app.set_conn_status("lost", ostrel::feed::Connection::none);
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando… · 2 não lidas"));
         come_back(app);
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando…"));
