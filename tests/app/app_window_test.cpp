@@ -132,7 +132,7 @@ class AppWindowTest : public QObject {
         QCOMPARE(part<QPushButton>(app.widgets(), "btn_theme")->text(), QStringLiteral("🌙"));
         QVERIFY(f.config()["theme"] == Json("light"));
         QCOMPARE(bg_of(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")), QStringLiteral("#ffffff"));
-        QCOMPARE(fg_of(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")),
+        QCOMPARE(fg_of(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")),
                  QStringLiteral("#137333"));  // still connected, light green
         QCOMPARE(bg_of(part<QFrame>(app.widgets(), "statusbar")->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
     }
@@ -201,7 +201,7 @@ class AppWindowTest : public QObject {
 
     void withoutTokenTheConnectionLabelSaysSo() {
         AppFixture f(R"({"token": "   "})");
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "lbl_status")->text(),
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "connection_line")->text(),
                  QStringLiteral("sem token — reinicie o app"));
     }
 
