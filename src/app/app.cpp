@@ -1,15 +1,11 @@
 #include "app/app.h"
 
 #include "app/window_place.h"
-#include "ui/toolkit_language.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
-#include <QShortcut>
-#include <QEvent>
-#include <QTime>
 #include <filesystem>
 
 #include "audio/announcer.h"
@@ -39,15 +35,6 @@ namespace ostrel {
 
 namespace {
 
-// The journal lives beside config.json, in the data directory.
-logger::Options journal_options(const std::string& config_path) {
-    logger::Options options = logger::default_options();
-    const auto dir = platform::fs_path(config_path).parent_path();
-    options.log_path = platform::path_text(dir / "News.log");
-    options.xlsx_path = platform::path_text(dir / "News.xlsx");
-    return options;
-}
-
 // A controller that draws into the window is the window's child, and goes with it.
 template <class Controller, class... Args>
 Controller* child_of(QObject& window, Args&&... args) {
@@ -75,11 +62,9 @@ App::App(std::string config_path, Timing timing)
       credential_source_(creds_, conf_),
       link_(this),
       prefs_(conf_),
-      journal_(std::make_unique<logger::Journal>(journal_options(conf_->path()))) {
+      journal_(std::make_unique<logger::Journal>(logger::options_beside(conf_->path()))) {
     const auto conf = conf_->snapshot();
-    const std::string configured = field_text(conf, "language");
-    audio::set_language(i18n::set_language(configured.empty() ? i18n::detect_os_language() : configured));
-    ui::use_toolkit_language(i18n::get_lang());
+    prefs_.start_language();
 
     applog::get("ostrel.client")->info("==== OstrelMonitor {} iniciado ====", version::VERSION);
     applog::get("ostrel.client")->info("dados em {}; recursos em {}", paths::data_dir(), paths::bundle_dir());
@@ -104,8 +89,8 @@ App::App(std::string config_path, Timing timing)
 
     // Timers run on the window: closing it ends them.
     start_pump();
-    window_->installEventFilter(this);
-    ui::post_after(window_.get(), timing_.clock_first_ms, [this] { tick_clock(); });
+    strips_->start_clock(
+        *window_, [this](const QString& hh_mm_ss) { window_->show_time(hh_mm_ss); }, timing_.clock_first_ms);
     ui::post_after(window_.get(), timing_.banner_first_ms, [this] { strips_->banner_loop(); });
     ui::post_after(window_.get(), timing_.tags_first_ms, [this] { selection_->check_tags_async(); });
 }
@@ -116,7 +101,6 @@ App::~App() {
     // The impact entry loses its focus while the window is torn down, when the window is
     // no longer whole: take an edit still pending now, then let nothing more through.
     if (MainWindow* w = window_.get()) {
-        w->removeEventFilter(this);
         if (const auto edit = w->end_impact_entry()) w->show_impact(prefs_.confirm_impact(*edit));
     }
 }
@@ -161,16 +145,12 @@ void App::build_controllers() {
                                                          },
                                                  });
     auto actions = std::make_unique<feedview::ArticleActions>(
-        w.feed_view(), conf_, credential_source_, [this](const std::string& key) { set_conn_status(key, ""); });
+        w.feed_view(), conf_, credential_source_, [this](const std::string& key) { set_conn_status(key, feed::Connection::none); });
     feed_ = child_of<feedview::FeedController>(
         w, feedview::FeedController::Widgets{w.feed_view(), w.reader_place(), w.count_label()},
         feedview::FeedController::Gate{
             .selection_admits = [this](const feed::NewsItem& item) { return selection_->admits(item); },
-            .impact_threshold =
-                [this] {
-                    const auto value = Preferences::impact_of_text(window_->impact_text());
-                    return static_cast<int>(std::clamp(value, -1'000'000LL, 1'000'000LL));
-                },
+            .impact_threshold = [this] { return Preferences::impact_threshold(window_->impact_text()); },
             .filters_active = [this] { return selection_->filters_active(); },
         },
         std::move(actions));
@@ -180,14 +160,14 @@ void App::build_controllers() {
             [this] {
                 return audio::AlertSwitches{prefs_.switches().alarm, prefs_.switches().voice};
             },
-        .failed = [this] { set_conn_status("status.audio_fail", ""); },
+        .failed = [this] { set_conn_status("status.audio_fail", feed::Connection::none); },
     });
     strips_ = child_of<banners::StripsController>(
         w, w.strip_stack(), conf_, [this] { return selection_->has_financial_active(); },
         timing_.banner_every_ms);
     session_ = child_of<relay::SessionController>(
         w, relay::SessionController::Widgets{w, w.account_label()}, conf_, creds_, stream_sink(queue_), timing_.stream,
-        [this](const std::string& msg, const std::string& kind) { set_conn_status(msg, kind); });
+        [this](const std::string& msg, feed::Connection state) { set_conn_status(msg, state); });
     const feedview::SearchBar& bar = w.search_area();
     search_ = child_of<feedview::SearchController>(
         w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, w.feed_view()}, conf_,
@@ -221,8 +201,6 @@ void App::connect_window() {
         };
     };
     notify_->set_switch_flips(flip(&Preferences::toggle_alarm), flip(&Preferences::toggle_voice));
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &w);
-    connect(quit, &QShortcut::activated, this, ui::guarded([this] { notify_->quit(); }));
     w.connect_actions({
         .impact_confirmed = [this] { window_->show_impact(prefs_.confirm_impact(window_->impact_text())); },
         .alarm = flip(&Preferences::toggle_alarm),
@@ -238,6 +216,7 @@ void App::connect_window() {
         .start_minimised = flip(&Preferences::toggle_start_minimised),
         .hide_quotes = flip(&Preferences::toggle_hide_quotes),
         .language = [this](const std::string& code) { change_language(code); },
+        .quit = [this] { notify_->quit(); },
     });
     w.show_switches(prefs_.switches());
     w.show_filters_active(selection_->filters_active());
@@ -261,7 +240,6 @@ void App::toggle_theme() {
 // Every text that is up is drawn again in the new language.
 void App::change_language(const std::string& code) {
     prefs_.set_language(code);
-    ui::use_toolkit_language(i18n::get_lang());
     window_->relabel();
     session_->redraw_account_line();
     strips_->relabel();
@@ -270,34 +248,6 @@ void App::change_language(const std::string& code) {
     notify_->relabel();
     feed_->relabel();
     feed_->rebuild_feed();
-}
-
-int App::clock_rearm_delay(int ms_into_second) { return std::max(50, 1000 - ms_into_second); }
-
-// The clock and the countdowns it drives tick while the window shows: hidden (in the
-// tray) or minimised it stops, and the window's return ticks it at once.
-bool App::clock_shows() const { return window_->isVisible() && !window_->isMinimized(); }
-
-bool App::eventFilter(QObject* watched, QEvent* event) {
-    const bool shown = event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange;
-    // The event's type first: a window being destroyed still sends events (its children
-    // leaving), and it is no MainWindow by then.
-    if (shown && clock_paused_ && watched == window_.get() && clock_shows()) {
-        clock_paused_ = false;
-        ui::guard([this] { tick_clock(); });
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void App::tick_clock() {
-    if (!clock_shows()) {
-        clock_paused_ = true;
-        return;
-    }
-    const QTime now = QTime::currentTime();
-    window_->show_time(now.toString(QStringLiteral("HH:mm:ss")));
-    if (strips_->strips().notices().wants_ticks()) strips_->tick_countdowns();
-    ui::post_after(window_.get(), clock_rearm_delay(now.msec()), [this] { tick_clock(); });
 }
 
 }  // namespace ostrel

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/preferences.h"
 #include "journal/journal.h"
+#include "relay/connection.h"
 #include "relay/credentials.h"
 #include "relay/event_queue.h"
 #include "relay/records.h"
@@ -84,15 +85,11 @@ class App : public QObject {
     // When the last pass (or the one running) began.
     std::chrono::steady_clock::time_point pump_pass_started() const { return pass_started_; }
     // The connection line: `msg` in the active language (and again after each language
-    // switch), in the colour of `kind` ("connected", "expired", "trouble" or "").
-    void set_conn_status(const feed::StatusMessage& msg, const std::string& kind);
+    // switch), in the colour of the connection's `state`; the tray shows the state too.
+    void set_conn_status(const feed::StatusMessage& msg, feed::Connection state);
     // The same for a message without values, by its catalogue key (a text that is no key
     // shows as it is).
-    void set_conn_status(const std::string& key, const std::string& kind);
-    // Run-time clock re-arm rule: next tick after max(50, 1000 - ms into the second).
-    static int clock_rearm_delay(int ms_into_second);
-    // The clock stopped while the window was hidden or minimised.
-    bool clock_paused() const { return clock_paused_; }
+    void set_conn_status(const std::string& key, feed::Connection state);
 
     // ---- preferences that reach several features
     void toggle_theme();
@@ -123,9 +120,6 @@ class App : public QObject {
     void wake_pump();
     void arm_pump(int delay_ms);
     void poll_queue();
-    void tick_clock();
-    bool clock_shows() const;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Shared with worker threads, which may outlive this object.
     Timing timing_;
@@ -136,7 +130,6 @@ class App : public QObject {
     ui::OwnedLink link_;  // detached on every way out, a throwing constructor included
     std::unordered_map<std::string, EventHandler> handlers_;
     bool pump_armed_ = false;
-    bool clock_paused_ = false;
     std::chrono::steady_clock::time_point pass_started_;
 
     Preferences prefs_;

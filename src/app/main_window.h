@@ -1,25 +1,23 @@
 #pragma once
-// The main window: the header (title, connection label, toolbar), the strips, the
-// search bar, the feed and the status bar. It owns its widgets and draws the
-// preferences' switches; what its controls do is handed in (connect_actions).
+// The main window: the header (title, connection line, toolbar), the strips, the search
+// bar, the feed and the status bar, and the order Tab visits them in. It owns its widgets
+// and draws the preferences' switches; what its controls do is handed in
+// (connect_actions).
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/connection_line.h"
 #include "app/switches.h"
+#include "app/toolbar.h"
 #include "banners/strips.h"
+#include "relay/connection.h"
 #include "relay/records.h"
 #include "ui/themes.h"
 
-class QAction;
-class QComboBox;
 class QFrame;
-class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 namespace ostrel::feedview {
 class ReaderPlace;
@@ -29,7 +27,6 @@ class TaggedTextView;
 
 namespace ostrel::ui {
 class ClickLabel;
-class ElidingLabel;
 class FocusRing;
 }  // namespace ostrel::ui
 
@@ -49,11 +46,7 @@ class MainWindow : public QWidget {
     // The theme button offers the other theme: a moon in the light one, a sun in the dark.
     void show_theme(const std::string& theme);
     // What the toolbar's and the status bar's controls do.
-    struct Actions {
-        std::function<void()> impact_confirmed, alarm, voice, topics, filters, theme, clear, log_text, log_excel;
-        std::function<void()> notifications, close_to_tray, start_minimised, hide_quotes;
-        std::function<void(const std::string& code)> language;
-    };
+    using Actions = WindowActions;
     void connect_actions(Actions actions);
     // The switches with the texts and colours of their states.
     void show_switches(const Switches& switches);
@@ -68,10 +61,8 @@ class MainWindow : public QWidget {
     std::optional<std::string> end_impact_entry();
     void show_time(const QString& hh_mm_ss);
 
-    // The connection line: `msg` in the active language, in the colour of `kind`
-    // ("connected"; "expired" and "trouble" in the fault colour; else the dimmed one),
-    // which it keeps through theme and language switches.
-    void show_connection(const feed::StatusMessage& msg, const std::string& kind);
+    // The connection line shows `msg` in the colour of `state` (ConnectionLine).
+    void show_connection(const feed::StatusMessage& msg, feed::Connection state);
 
     // What the controllers draw into.
     feedview::TaggedTextView& feed_view() const { return *feed; }
@@ -79,7 +70,6 @@ class MainWindow : public QWidget {
     QLabel& count_label() const { return *lbl_count; }
     banners::Strips& strip_stack() const { return *strips; }
     feedview::SearchBar& search_area() const { return *search_bar; }
-    ui::ElidingLabel& status_label() const { return *lbl_status; }
     QLabel& account_label() const { return *lbl_token_info; }
 
     // The controls that Tab visits, in the order it visits them (the buttons of the
@@ -91,28 +81,11 @@ class MainWindow : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // Header and toolbar.
+    // Header: title, connection line, toolbar.
     QFrame* header = nullptr;
     QLabel* title = nullptr;
-    // Elided with "…" (the whole text as its tooltip) rather than squeezing the toolbar.
-    ui::ElidingLabel* lbl_status = nullptr;
-    QFrame* controls = nullptr;
-    QLabel* lbl_impact = nullptr;
-    QLineEdit* impact_entry = nullptr;
-    QPushButton* btn_alarm = nullptr;
-    QPushButton* btn_voice = nullptr;
-    QPushButton* btn_notify = nullptr;  // the desktop notifications switch
-    QPushButton* btn_topics = nullptr;
-    QPushButton* btn_filters = nullptr;
-    QComboBox* opt_lang = nullptr;
-    QPushButton* btn_theme = nullptr;
-    QPushButton* btn_clear = nullptr;
-    // The window's own settings: close to the tray, start minimised (checkable entries).
-    QPushButton* btn_window = nullptr;
-    QAction* act_close_to_tray = nullptr;
-    QAction* act_start_minimised = nullptr;
-    QAction* act_hide_quotes = nullptr;  // quote lines kept out of the feed
-    QPushButton* btn_help = nullptr;     // the list of keyboard shortcuts (also F1)
+    ConnectionLine* connection_line = nullptr;
+    Toolbar* toolbar = nullptr;
     // The strips between the header and the search bar, each hidden until shown.
     banners::Strips* strips = nullptr;
     // Search bar, feed, status bar.
@@ -133,9 +106,7 @@ class MainWindow : public QWidget {
     void name_controls();
     static constexpr int STATUS_INDEX = 2;  // in the header's row: title, spacing, status
     static QString dialog_style(const themes::Palette& c);
-    QString connection_text() const;
-    void paint_connection();
-    void place_status();
+    void place_connection();
     void build_header(long long impact_min);
     void build_status_bar();
     void wire_keyboard();
@@ -145,14 +116,9 @@ class MainWindow : public QWidget {
     void paint_switches();
     void paint_journal_switch(QLabel& label, bool on, const char* on_key, const char* off_key);
 
-    const themes::Palette* colors_ = nullptr;     // the palette in force
-    std::optional<std::string> connection_kind_;  // none before the first connection status
-    feed::StatusMessage connection_msg_{"status.disconnected", nullptr};
-    Switches switches_;  // as last shown
+    const themes::Palette* colors_ = nullptr;  // the palette in force
+    Switches switches_;                        // as last shown
     bool filters_active_ = false;
-    QHBoxLayout* header_row_ = nullptr;  // title, connection line, toolbar
-    QHBoxLayout* status_row_ = nullptr;  // the connection line when the first row is too narrow
-    bool status_below_ = false;
 };
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "relay/records.h"
 #include "storage/config.h"
+#include "ui/toolkit_language.h"
 #include "util/text.h"
 
 namespace ostrel {
@@ -36,10 +37,12 @@ void Preferences::toggle_close_to_tray() { toggle(switches_.close_to_tray, "clos
 void Preferences::toggle_start_minimised() { toggle(switches_.start_minimised, "start_minimised"); }
 void Preferences::toggle_hide_quotes() { toggle(switches_.hide_quotes, "hide_quotes"); }
 
-long long Preferences::impact_of_text(std::string_view typed) { return parse_whole_number(typed).value_or(0); }
+int Preferences::impact_threshold(std::string_view typed) {
+    return static_cast<int>(std::clamp(parse_whole_number(typed).value_or(0), -1'000'000LL, 1'000'000LL));
+}
 
 long long Preferences::confirm_impact(std::string_view typed) {
-    impact_min_ = std::clamp(impact_of_text(typed), 0LL, 100LL);
+    impact_min_ = std::clamp(impact_threshold(typed), 0, 100);
     conf_->change([&](config::Config& c) { c["impact_min"] = impact_min_; });
     return impact_min_;
 }
@@ -47,8 +50,16 @@ long long Preferences::confirm_impact(std::string_view typed) {
 std::string Preferences::set_language(const std::string& code) {
     const std::string lang = i18n::set_language(code);
     audio::set_language(lang);
+    ui::use_toolkit_language(lang);
     conf_->change([&](config::Config& c) { c["language"] = lang; });
     return lang;
+}
+
+void Preferences::start_language() {
+    const std::string saved = conf_->text("language");
+    const std::string lang = i18n::set_language(saved.empty() ? i18n::detect_os_language() : saved);
+    audio::set_language(lang);
+    ui::use_toolkit_language(lang);
 }
 
 }  // namespace ostrel

@@ -34,15 +34,19 @@ class Preferences {
     void toggle_close_to_tray();
     void toggle_start_minimised();
     void toggle_hide_quotes();
-    // The impact entry confirmed: its text clamped to 0..100, saved; returns the value kept.
+    // The impact entry confirmed: its threshold saved; returns the value kept.
     long long confirm_impact(std::string_view typed);
     // The language picked in the menu: in force for texts and speech, and saved.
     // Returns the code in force.
     std::string set_language(const std::string& code);
+    // At start-up: the saved language, else the system's, in force for texts, speech and
+    // the toolkit's own texts.
+    void start_language();
 
-    // The impact entry's text read as a whole number (blanks and a sign allowed); any
-    // other text is 0. The threshold of arriving items, as typed.
-    static long long impact_of_text(std::string_view typed);
+    // The impact threshold the entry's text sets as typed, before it is confirmed: a whole
+    // number (blanks and a sign allowed) held to the range of an item's impact; any other
+    // text is 0. Confirmed, it is held to 0..100 (confirm_impact).
+    static int impact_threshold(std::string_view typed);
 
   private:
     void toggle(bool& on, const char* key);

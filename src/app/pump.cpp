@@ -110,22 +110,23 @@ void App::render_feed_status(const feed::FeedEvent& event) {
         const auto& msg = *event.msg;
         // Anything but connected or a first connection under way is trouble: a lost
         // stream, a refusing proxy, an error.
-        const char* kind = msg.key == "status.connected"    ? "connected"
-                           : msg.key == "status.connecting" ? ""
-                                                            : "trouble";
-        set_conn_status(msg, kind);
+        using feed::Connection;
+        const Connection state = msg.key == "status.connected"    ? Connection::connected
+                                 : msg.key == "status.connecting" ? Connection::connecting
+                                                                  : Connection::trouble;
+        set_conn_status(msg, state);
     } else {
-        set_conn_status(feed::StatusMessage{}, "");  // a status without a message shows nothing
+        set_conn_status(feed::StatusMessage{}, feed::Connection::none);  // a status without a message shows nothing
     }
 }
 
-void App::set_conn_status(const feed::StatusMessage& msg, const std::string& kind) {
-    window_->show_connection(msg, kind);
-    notify_->set_connection(kind);
+void App::set_conn_status(const feed::StatusMessage& msg, feed::Connection state) {
+    window_->show_connection(msg, state);
+    notify_->set_connection(state);
 }
 
-void App::set_conn_status(const std::string& key, const std::string& kind) {
-    set_conn_status(feed::StatusMessage{key, nullptr}, kind);
+void App::set_conn_status(const std::string& key, feed::Connection state) {
+    set_conn_status(feed::StatusMessage{key, nullptr}, state);
 }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include "banners/notice_area.h"
 #include "banners/strips.h"
 #include "banners/update_strip.h"
+#include "banners/window_clock.h"
 #include "relay/relay_api.h"
 #include "storage/config.h"
 #include "ui/worker.h"
@@ -65,7 +66,18 @@ void StripsController::set_notices(const Json& payload) { strips_.notices().set_
 
 
 
-void StripsController::tick_countdowns() { strips_.notices().tick(iso_time::now()); }
+void StripsController::start_clock(QWidget& window, std::function<void(const QString&)> show_time, int first_ms) {
+    clock_ = new WindowClock(
+        window,
+        [this, show_time = std::move(show_time)](const QTime& now) {
+            show_time(now.toString(QStringLiteral("HH:mm:ss")));
+            if (strips_.notices().wants_ticks()) strips_.notices().tick(iso_time::now());
+        },
+        this);
+    clock_->start(first_ms);
+}
+
+bool StripsController::clock_paused() const { return clock_ != nullptr && clock_->paused(); }
 
 // ---- version announcement
 

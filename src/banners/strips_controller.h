@@ -4,6 +4,7 @@
 // version check. The six-hourly loop re-checks the holidays and redraws the weekend strip.
 // UI thread only; the workers' results come back here on the UI thread (ui::run_worker).
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "util/iso_time.h"
 #include "util/json.h"
 
+class QWidget;
+
 namespace ostrel::config {
 class Store;
 }
@@ -20,6 +23,7 @@ class Store;
 namespace ostrel::banners {
 
 class Strips;
+class WindowClock;
 
 class StripsController : public QObject {
   public:
@@ -43,7 +47,11 @@ class StripsController : public QObject {
 
     // ---- operator notices
     void set_notices(const Json& payload);
-    void tick_countdowns();
+    // ---- the window's clock: it shows the time through `show_time` and moves a notice's
+    // countdown, while `window` shows (WindowClock), from `first_ms` on.
+    void start_clock(QWidget& window, std::function<void(const QString& hh_mm_ss)> show_time, int first_ms);
+    // Stopped while the window is hidden or minimised; false before the start.
+    bool clock_paused() const;
 
     // ---- version announcement
     void check_version_async();
@@ -60,6 +68,7 @@ class StripsController : public QObject {
     FinancialFn financial_active_;
     int banner_every_ms_;
     iso_time::OffsetFn local_offset_;
+    WindowClock* clock_ = nullptr;  // a child
     ui::OwnedLink link_{this};
 };
 

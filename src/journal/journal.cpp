@@ -162,6 +162,14 @@ Options default_options() {
             std::chrono::duration_cast<std::chrono::milliseconds>(FLUSH_INTERVAL)};
 }
 
+Options options_beside(const std::string& config_path) {
+    Options options = default_options();
+    const auto dir = platform::fs_path(config_path).parent_path();
+    options.log_path = platform::path_text(dir / "News.log");
+    options.xlsx_path = platform::path_text(dir / "News.xlsx");
+    return options;
+}
+
 Journal::Journal(Options options) : options_(options), state_(std::make_shared<State>(std::move(options))) {}
 
 Journal::~Journal() { close(); }

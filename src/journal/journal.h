@@ -50,6 +50,8 @@ struct Options {
 
 // News.log and News.xlsx in the data directory, flushed at least every 30 seconds.
 Options default_options();
+// The same beside the configuration file `config_path`, in its directory.
+Options options_beside(const std::string& config_path);
 
 class Journal {
   public:

@@ -2,39 +2,18 @@
 
 #include <curl/curl.h>
 
+#include "net/proxy_state.h"
+#include "net/read_watch.h"
 #include "net/redirect_rule.h"
 #include "util/json_fast.h"
 
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace ostrel::http {
 
 namespace {
-
-// The proxy in force for the process; decided from the system on first use when start-up
-// has not set one (tools, tests of the core).
-struct ProxyState {
-    std::mutex mutex;
-    std::shared_ptr<const proxy::Choice> choice;
-};
-
-ProxyState& proxy_state() {
-    static ProxyState state;
-    return state;
-}
-
-std::shared_ptr<const proxy::Choice> proxy_in_force() {
-    auto& state = proxy_state();
-    std::lock_guard lock(state.mutex);
-    if (!state.choice) {
-        state.choice = std::make_shared<const proxy::Choice>(
-            proxy::decide(nullptr, platform::system_proxy(), proxy::process_environment()));
-    }
-    return state.choice;
-}
 
 void require_global_init() {
     if (!global_init()) throw NetworkError("error", "curl_global_init falhou");
@@ -63,40 +42,6 @@ struct SlistDeleter {
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
-
-using Clock = std::chrono::steady_clock;
-
-// The read limit: the time since the last byte of the reply (or since the connection
-// was made), checked from libcurl's progress callback, which runs at least about once a
-// second while the transfer is quiet. libcurl's own low-speed check averages over a
-// window instead, and drops a stream whose keep-alives are a few bytes.
-struct Watch {
-    const std::atomic<bool>* stop = nullptr;
-    Clock::duration limit{};
-    Clock::time_point last_byte = Clock::now();
-    bool silent = false;  // the limit passed
-
-    void touch() { last_byte = Clock::now(); }
-};
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* watch = static_cast<Watch*>(user);
-    if (watch->stop != nullptr && watch->stop->load()) return 1;
-    if (Clock::now() - watch->last_byte <= watch->limit) return 0;
-    watch->silent = true;
-    return 1;
-}
-
-// A connection made (or reused) for the request: its wait for the reply starts now.
-int on_connected(void* user, char*, char*, int, int) {
-    static_cast<Watch*>(user)->touch();
-    return CURL_PREREQFUNC_OK;
-}
-
-size_t touch_on_header(char*, size_t size, size_t count, void* user) {
-    static_cast<Watch*>(user)->touch();
-    return size * count;
-}
 
 std::string kind_of(CURLcode code) {
     switch (code) {
@@ -142,20 +87,14 @@ class Call {
         // The proxy chosen at start-up, decided here for this address: "" is a direct
         // connection whatever the environment says, and an empty no-proxy list keeps
         // libcurl from reading no_proxy itself (the choice has applied it already).
-        proxy_ = request.direct ? std::string() : proxy::for_url(*proxy_in_force(), url_);
+        proxy_ = request.direct ? std::string() : proxy::for_url(*proxy::in_force(), url_);
         curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
         curl_easy_setopt(h, CURLOPT_NOPROXY, "");
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         watch_.stop = request.stop;
         watch_.limit = std::chrono::seconds(request.read_limit_s);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch_);
-        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_connected);
-        curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch_);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &touch_on_header);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &watch_);
+        watch_.watch(h);
 
         append("Expect:");  // no 100-continue round trip for JSON bodies
         for (const auto& [name, value] : request.headers) append(header_line(name, value));
@@ -202,7 +141,7 @@ class Call {
 
     [[noreturn]] void fail(CURLcode code) const {
         if (watch_.silent) {
-            throw NetworkError("timeout", "nenhum byte em " + std::to_string(limit_s()) + " s");
+            throw NetworkError("timeout", "nenhum byte em " + std::to_string(watch_.limit_s()) + " s");
         }
         std::string detail = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
         throw NetworkError(kind_of(code), detail);
@@ -222,13 +161,9 @@ class Call {
         headers_.reset(list);
     }
 
-    long limit_s() const {
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(watch_.limit).count());
-    }
-
     std::unique_ptr<CURL, EasyDeleter> handle_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;
-    Watch watch_;
+    ReadWatch watch_;
     std::string url_;
     std::string proxy_;
     std::string body_;
@@ -355,15 +290,6 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
-
-void set_proxy(proxy::Choice choice) {
-    auto& state = proxy_state();
-    auto fresh = std::make_shared<const proxy::Choice>(std::move(choice));
-    std::lock_guard lock(state.mutex);
-    state.choice = std::move(fresh);
-}
-
-proxy::Choice current_proxy() { return *proxy_in_force(); }
 
 bool global_init() {
     static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

@@ -3,7 +3,8 @@
 // and a read limit ("no byte for N seconds", never a whole-transfer timeout), follows
 // redirects itself by the redirect rule (redirect_rule.h) and, when the request has one,
 // its own rule (`url_allowed`), and verifies TLS peers. Every handle goes through the
-// proxy chosen at start-up (set_proxy), never one libcurl finds by itself. Nothing here logs: the callers decide what a failure
+// proxy in force (proxy_state.h), never one libcurl finds by itself; the read limit is
+// the read watch's (read_watch.h). Nothing here logs: the callers decide what a failure
 // means, and no header value ever reaches the log.
 #include <atomic>
 #include <functional>
@@ -76,11 +77,6 @@ class ProtocolError : public std::runtime_error {
 // Initialises libcurl once; `main` calls it before any thread starts. The first call's
 // result is kept: false means no request can be made. Requests call it too.
 bool global_init();
-
-// Puts `choice` in force for every request made from now on (any thread). Until the
-// first call, requests use the system's proxy (no configuration), decided on first use.
-void set_proxy(proxy::Choice choice);
-proxy::Choice current_proxy();
 
 // Performs the request and returns the final reply, whatever its status.
 // Throws NetworkError when no complete reply arrives, ("too_large") when the body

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "net/http.h"
+#include "net/proxy_state.h"
 #include "storage/applog.h"
 #include "util/text.h"
 
@@ -283,7 +283,7 @@ Choice start(const Json& configured) {
     }
     Choice choice = decide(configured, platform::system_proxy(), process_environment());
     log->info("{}", describe(choice));
-    http::set_proxy(choice);
+    set_in_force(choice);
     return choice;
 }
 

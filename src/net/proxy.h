@@ -70,7 +70,7 @@ std::string describe(const Choice& choice);
 
 // Decides from the configuration value, the system and this process's environment,
 // logs the choice once on "ostrel.client" and puts it in force for every request
-// (http::set_proxy). Start-up calls it once, after the configuration is read.
+// (set_in_force, proxy_state.h). Start-up calls it once, after the configuration is read.
 Choice start(const Json& configured);
 
 }  // namespace ostrel::proxy

@@ -23,9 +23,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-Connection connection_of(const std::string& kind, bool was_connected) {
-    if (kind == "connected") return Connection::connected;
-    if (kind == "expired") return Connection::expired;
+Connection tray_state_of(Connection line, bool was_connected) {
+    if (line == Connection::connected || line == Connection::expired) return line;
     return was_connected ? Connection::reconnecting : Connection::connecting;
 }
 
@@ -88,8 +87,8 @@ void NotifyController::on_live_item(const feed::NewsItem& item, const std::strin
     notifier_->show(burst_.add(std::move(alert), BurstGrouper::Clock::now()));
 }
 
-void NotifyController::set_connection(const std::string& kind) {
-    const Connection state = connection_of(kind, was_connected_);
+void NotifyController::set_connection(Connection line) {
+    const Connection state = tray_state_of(line, was_connected_);
     was_connected_ = was_connected_ || state == Connection::connected;
     if (tray_ != nullptr) tray_->set_connection(state);
 }

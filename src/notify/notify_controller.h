@@ -43,8 +43,8 @@ class NotifyController : public QObject {
 
     // A live item the feed has just drawn, with its headline as drawn.
     void on_live_item(const feed::NewsItem& item, const std::string& headline);
-    // The connection line's kind ("connected", "expired", else another state).
-    void set_connection(const std::string& kind);
+    // The connection line's state.
+    void set_connection(Connection line);
     // What the tray's alarm and voice entries flip (the toolbar's own flips).
     void set_switch_flips(std::function<void()> alarm, std::function<void()> voice) {
         hooks_.alarm = std::move(alarm);
@@ -83,8 +83,8 @@ class NotifyController : public QObject {
     bool was_connected_ = false;
 };
 
-// The connection line's kind ("connected", "expired", else another state) as the tray
-// shows it: any other state after the first connection is a reconnection.
-Connection connection_of(const std::string& kind, bool was_connected);
+// The connection line's state as the tray shows it: connected or expired as they are,
+// any other state connecting, or reconnecting after the first connection.
+Connection tray_state_of(Connection line, bool was_connected);
 
 }  // namespace ostrel::notify

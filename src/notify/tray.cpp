@@ -21,6 +21,8 @@ QColor state_color(Connection state) {
     switch (state) {
         case Connection::connected: return QColor(0x2e, 0xa0, 0x43);
         case Connection::expired: return QColor(0xd0, 0x30, 0x30);
+        case Connection::none:
+        case Connection::trouble:
         case Connection::connecting:
         case Connection::reconnecting: break;
     }

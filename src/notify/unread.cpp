@@ -12,7 +12,9 @@ const char* state_key(Connection state) {
         case Connection::connected: return "status.connected";
         case Connection::reconnecting: return "tray.reconnecting";
         case Connection::expired: return "status.token_expired";
-        case Connection::connecting: break;
+        case Connection::connecting:
+        case Connection::none:
+        case Connection::trouble: break;
     }
     return "status.connecting";
 }

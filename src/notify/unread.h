@@ -4,9 +4,11 @@
 // Qt-free; texts in the active language.
 #include <string>
 
+#include "relay/connection.h"
+
 namespace ostrel::notify {
 
-enum class Connection { connecting, connected, reconnecting, expired };
+using feed::Connection;
 
 // "(3) Ostrel" while `unread` items wait; `base` as it is otherwise.
 std::string window_title(const std::string& base, int unread);

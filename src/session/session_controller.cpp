@@ -84,7 +84,7 @@ void SessionController::sign_in_at_start() {
         if (!token.empty()) conf_->change([&](config::Config& c) { c["token"] = token; });
     }
     if (token.empty()) {
-        set_status_("status.no_token", "trouble");
+        set_status_("status.no_token", feed::Connection::trouble);
         return;
     }
     claim_and_start(token, feed::get_or_create_device_id(*conf_));
@@ -164,7 +164,7 @@ void SessionController::redraw_account_line() {
 // The user may sign in again from here: with the same token once the other device let
 // it go, or with another token; closing leaves the client signed out.
 void SessionController::on_device_conflict() {
-    set_status_("status.device_conflict", "trouble");
+    set_status_("status.device_conflict", feed::Connection::trouble);
     QMessageBox box(QMessageBox::Critical, qs(i18n::t("dlg.device_title")), qs(i18n::t("dlg.device_msg")),
                     QMessageBox::Retry | QMessageBox::Open | QMessageBox::Close, &widgets_.parent);
     box.button(QMessageBox::Retry)->setText(qs(i18n::t("dlg.device_retry")));
@@ -174,7 +174,7 @@ void SessionController::on_device_conflict() {
     const QAbstractButton* chosen = box.clickedButton();
     const std::string device = field_text(conf_->snapshot(), "device_id");
     if (chosen == box.button(QMessageBox::Retry)) {
-        set_status_("status.connecting", "");
+        set_status_("status.connecting", feed::Connection::connecting);
         claim_and_start(std::string(unicode::trim(field_text(conf_->snapshot(), "token"))), device);
     } else if (chosen == box.button(QMessageBox::Open)) {
         const std::string token = ask_token();
@@ -185,13 +185,13 @@ void SessionController::on_device_conflict() {
             c["token_expires"] = "";
             c["jwt"] = "";
         });
-        set_status_("status.connecting", "");
+        set_status_("status.connecting", feed::Connection::connecting);
         claim_and_start(token, device);
     }
 }
 
 void SessionController::on_token_expired() {
-    set_status_("status.token_expired", "expired");
+    set_status_("status.token_expired", feed::Connection::expired);
     account_expired_ = true;
     redraw_account_line();
     const std::string answer = ask_text(&widgets_.parent, "dlg.token_expired_title", "dlg.token_expired_prompt");

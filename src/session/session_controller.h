@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "relay/connection.h"
 #include "relay/credentials.h"
 #include "relay/stream.h"
 #include "ui/ui_thread.h"
@@ -30,8 +31,8 @@ namespace ostrel::relay {
 class SessionController : public QObject {
   public:
     // Draws a connection status: the catalogue key of its text, drawn in the active
-    // language, and its kind ("connected", "expired", "trouble" or "") for the colour.
-    using StatusFn = std::function<void(const std::string& key, const std::string& kind)>;
+    // language, and the connection's state it tells.
+    using StatusFn = std::function<void(const std::string& key, feed::Connection state)>;
     // Where the session shows: the dialogs' parent and the account line.
     struct Widgets {
         QWidget& parent;

@@ -209,7 +209,7 @@ class AppLanguageTest : public QObject {
                                          .arg(what, QLatin1String(lang), text, QString::fromStdString(*key))));
                 }
             }
-            QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(),
+            QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->text(),
                      t("status.reconnecting", {{"s", "5"}}));
             QCOMPARE(app.strips_controller().strips().update().label()->text(), t("update.new_version", {{"latest", "99.0.0"}}));
         }

@@ -180,7 +180,7 @@ class AppPumpTest : public QObject {
     void statusColoursFollowTheKey() {
         AppFixture f;
         App& app = *f.app;
-        QLabel* label = part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status");
+        QLabel* label = part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line");
         app.queue().put(ostrel::feed::make_status_event({"status.connected", nullptr}));
         app.poll_once();
         QCOMPARE(label->text(), QStringLiteral("● conectado"));
@@ -192,7 +192,7 @@ class AppPumpTest : public QObject {
         app.queue().put(ostrel::feed::make_status_event({"status.connecting", nullptr}));
         app.poll_once();
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#666666"));  // under way: dimmed
-        app.set_conn_status("x", "expired");
+        app.set_conn_status("x", ostrel::feed::Connection::expired);
         QCOMPARE(label->property("ostrel_fg").toString(), QStringLiteral("#c62828"));
     }
 
@@ -201,7 +201,7 @@ class AppPumpTest : public QObject {
     void eventsWithoutTheirRecordShowNothing() {
         AppFixture f;
         App& app = *f.app;
-        app.set_conn_status("● conectado", "connected");
+        app.set_conn_status("● conectado", ostrel::feed::Connection::connected);
         app.queue().put(make_event("status", Json("texto cru do relay")));
         for (Json data : {Json(nullptr), Json("x"), Json::array({1}), Json(3)}) {
             app.queue().put(make_event("news", data));
@@ -209,7 +209,7 @@ class AppPumpTest : public QObject {
         }
         app.queue().put(make_event("news", news("r1")));
         app.poll_once();
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), QString());
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->text(), QString());
         QCOMPARE(shown(app), 1);
         const std::string log = ostrel::testing::read_file(f.dir.file("News.log"));
         QCOMPARE(std::count(log.begin(), log.end(), '\n') > 0, true);

@@ -235,9 +235,10 @@ class AppThemeTest : public QObject {
             expect_readable(text);
         }
         expect_readable(part<QPushButton>(w, "btn_theme"), true);
-        for (const char* kind : {"", "connected", "expired"}) {
-            app.set_conn_status("estado da conexão", kind);
-            expect_readable(part<ostrel::ui::ElidingLabel>(w, "lbl_status"));
+        using ostrel::feed::Connection;
+        for (const Connection state : {Connection::none, Connection::connected, Connection::expired}) {
+            app.set_conn_status("estado da conexão", state);
+            expect_readable(part<ostrel::ui::ElidingLabel>(w, "connection_line"));
         }
         for (int round = 0; round < 2; ++round) {  // on, then off (and the alarm on)
             expect_readable(part<ostrel::ui::ClickLabel>(w, "lbl_log_text"));
@@ -255,15 +256,16 @@ class AppThemeTest : public QObject {
     void theConnectionStateKeepsItsColourThroughASwitch() {
         AppFixture f(theme_config(QStringLiteral("light"), ""));
         App& app = *f.app;
-        for (const char* kind : {"connected", "expired"}) {
-            app.set_conn_status("estado da conexão", kind);
+        using ostrel::feed::Connection;
+        for (const Connection state : {Connection::connected, Connection::expired}) {
+            app.set_conn_status("estado da conexão", state);
             for (int round = 0; round < 2; ++round) {
                 app.toggle_theme();
                 const themes::Palette& c = app.preferences().colors();
-                const QColor expected = color(kind == std::string("connected") ? c.connected_fg : c.expired_fg);
-                QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), expected);
+                const QColor expected = color(state == Connection::connected ? c.connected_fg : c.expired_fg);
+                QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")), expected);
                 QVERIFY(closer_to(
-                    strongest(shot(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")), color(c.header_bg)),
+                    strongest(shot(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")), color(c.header_bg)),
                     expected, color(c.header_bg)));
             }
         }
@@ -356,19 +358,19 @@ class AppThemeTest : public QObject {
         app.queue().put(
             ostrel::feed::make_status_event(ostrel::feed::StatusMessage{"status.reconnecting", Json{{"s", 88}}}));
         const QString text = QString::fromStdString(ostrel::i18n::t("status.reconnecting", {{"s", "88"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->text(), text, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(part<ostrel::ui::ElidingLabel>(w, "connection_line")->text(), text, 5000);
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
-        QVERIFY2(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(text) <=
-                     part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width(),
+        QVERIFY2(part<ostrel::ui::ElidingLabel>(w, "connection_line")->fontMetrics().horizontalAdvance(text) <=
+                     part<ostrel::ui::ElidingLabel>(w, "connection_line")->contentsRect().width(),
                  qPrintable(
                      QStringLiteral("%1 px for %2 px of text")
-                         .arg(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width())
-                         .arg(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(text))));
-        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());  // not elided
+                         .arg(part<ostrel::ui::ElidingLabel>(w, "connection_line")->contentsRect().width())
+                         .arg(part<ostrel::ui::ElidingLabel>(w, "connection_line")->fontMetrics().horizontalAdvance(text))));
+        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "connection_line")->toolTip().isEmpty());  // not elided
         const themes::Palette& c = app.preferences().colors();
-        QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), color(c.expired_fg));
-        expect_readable(part<ostrel::ui::ElidingLabel>(w, "lbl_status"));
+        QCOMPARE(text_color(part<ostrel::ui::ElidingLabel>(w, "connection_line")), color(c.expired_fg));
+        expect_readable(part<ostrel::ui::ElidingLabel>(w, "connection_line"));
         QVERIFY(part<QFrame>(w, "controls")->geometry().right() < part<QFrame>(w, "header")->width());
     }
 
@@ -385,7 +387,7 @@ class AppThemeTest : public QObject {
         const auto& w = app.widgets();
         app.root()->resize(700, 480);
         const QString status = QString::fromStdString(ostrel::i18n::t("status.device_conflict"));
-        app.set_conn_status(ostrel::i18n::t("status.device_conflict"), "");
+        app.set_conn_status(ostrel::i18n::t("status.device_conflict"), ostrel::feed::Connection::none);
         settle(app.root());
         QCOMPARE(app.root()->width(), 700);
         for (QPushButton* b : {part<QPushButton>(w, "btn_alarm"), part<QPushButton>(w, "btn_voice"),
@@ -400,28 +402,28 @@ class AppThemeTest : public QObject {
         QVERIFY(part<QComboBox>(w, "opt_lang")->width() >= part<QComboBox>(w, "opt_lang")->sizeHint().width());
         QVERIFY(part<QFrame>(w, "controls")->geometry().right() < part<QFrame>(w, "header")->width());
 
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->text(), status);
-        if (part<ostrel::ui::ElidingLabel>(w, "lbl_status")->fontMetrics().horizontalAdvance(status) >
-            part<ostrel::ui::ElidingLabel>(w, "lbl_status")->contentsRect().width()) {
-            QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), status);
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(w, "connection_line")->text(), status);
+        if (part<ostrel::ui::ElidingLabel>(w, "connection_line")->fontMetrics().horizontalAdvance(status) >
+            part<ostrel::ui::ElidingLabel>(w, "connection_line")->contentsRect().width()) {
+            QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "connection_line")), status);
         } else {
-            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "connection_line")->toolTip().isEmpty());
         }
         // The longest status of all does not fit beside the toolbar: it reads whole on a
         // row of its own.
         if (lang == QStringLiteral("es")) {
-            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
-            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->geometry().top() >
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "connection_line")->toolTip().isEmpty());
+            QVERIFY(part<ostrel::ui::ElidingLabel>(w, "connection_line")->geometry().top() >
                     part<QFrame>(w, "controls")->geometry().bottom());
         }
-        app.set_conn_status("ok", "connected");
-        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "lbl_status")->toolTip().isEmpty());
+        app.set_conn_status("ok", ostrel::feed::Connection::connected);
+        QVERIFY(part<ostrel::ui::ElidingLabel>(w, "connection_line")->toolTip().isEmpty());
         // A text that looks like markup shows in the tooltip as it is.
         const QString markup =
             QStringLiteral("<b>negrito</b> <img src=\"x.png\"> &amp; ") + QString(120, QLatin1Char('x'));
-        app.set_conn_status(markup.toStdString(), "");
+        app.set_conn_status(markup.toStdString(), ostrel::feed::Connection::none);
         settle(app.root());
-        QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "lbl_status")), markup);
+        QCOMPARE(shown_tooltip(part<ostrel::ui::ElidingLabel>(w, "connection_line")), markup);
     }
 };
 

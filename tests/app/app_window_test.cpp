@@ -16,7 +16,9 @@
 #include "app_fixture.h"
 #include "banners/market_strips.h"
 #include "banners/notice_area.h"
+#include "banners/strips_controller.h"
 #include "banners/update_strip.h"
+#include "banners/window_clock.h"
 #include "feedview/search_bar.h"
 #include "feedview/search_controller.h"
 #include "feedview/search_window.h"
@@ -125,12 +127,12 @@ class AppWindowTest : public QObject {
         App& app = *f.app;
         QCOMPARE(part<QPushButton>(app.widgets(), "btn_theme")->text(), QStringLiteral("☀"));
         QCOMPARE(bg_of(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")), QStringLiteral("#1c1c1e"));
-        app.set_conn_status("x", "connected");
+        app.set_conn_status("x", ostrel::feed::Connection::connected);
         click(part<QPushButton>(app.widgets(), "btn_theme"));
         QCOMPARE(part<QPushButton>(app.widgets(), "btn_theme")->text(), QStringLiteral("🌙"));
         QVERIFY(f.config()["theme"] == Json("light"));
         QCOMPARE(bg_of(part<ostrel::feedview::TaggedTextView>(app.widgets(), "feed")), QStringLiteral("#ffffff"));
-        QCOMPARE(fg_of(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")),
+        QCOMPARE(fg_of(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")),
                  QStringLiteral("#137333"));  // still connected, light green
         QCOMPARE(bg_of(part<QFrame>(app.widgets(), "statusbar")->findChild<QLabel*>()), QStringLiteral("#f0f0f0"));
     }
@@ -199,7 +201,7 @@ class AppWindowTest : public QObject {
 
     void withoutTokenTheConnectionLabelSaysSo() {
         AppFixture f(R"({"token": "   "})");
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "lbl_status")->text(),
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "connection_line")->text(),
                  QStringLiteral("sem token — reinicie o app"));
     }
 
@@ -478,9 +480,9 @@ class AppWindowTest : public QObject {
     }
 
     void clockTicksAndReArmsJustAfterEachSecond() {
-        QCOMPARE(App::clock_rearm_delay(970), 50);
-        QCOMPARE(App::clock_rearm_delay(200), 800);
-        QCOMPARE(App::clock_rearm_delay(0), 1000);
+        QCOMPARE(ostrel::banners::WindowClock::rearm_delay(970), 50);
+        QCOMPARE(ostrel::banners::WindowClock::rearm_delay(200), 800);
+        QCOMPARE(ostrel::banners::WindowClock::rearm_delay(0), 1000);
         AppTiming fast = AppFixture::fast_timing();
         fast.clock_first_ms = 10;
         AppFixture f({}, fast);
@@ -498,10 +500,10 @@ class AppWindowTest : public QObject {
         auto* clock = part<QLabel>(f.app->widgets(), "lbl_clock");
         QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 10000);
         f.app->root()->hide();
-        QTRY_VERIFY_WITH_TIMEOUT(f.app->clock_paused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.app->strips_controller().clock_paused(), 10000);
         clock->clear();
         f.app->root()->show();
-        QVERIFY(!f.app->clock_paused());
+        QVERIFY(!f.app->strips_controller().clock_paused());
         QVERIFY(!clock->text().isEmpty());
     }
 

@@ -157,7 +157,7 @@ class AudioAppTest : public QObject {
         const std::size_t before = DiskOutput::get().frames();
         deliver(app, {alarming("live2")});
         QVERIFY(first_sound(output_since(before)).has_value());
-        QVERIFY(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text() != AUDIO_FAIL);
+        QVERIFY(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->text() != AUDIO_FAIL);
     }
 
     void anAudioFailureShowsItsStatusAndKeepsTheItem() {
@@ -166,7 +166,7 @@ class AudioAppTest : public QObject {
         test_clock().failing = true;
         deliver(*f.app, {alarming("fail1")});
         test_clock().failing = false;
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "lbl_status")->text(), AUDIO_FAIL);
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(f.app->widgets(), "connection_line")->text(), AUDIO_FAIL);
         QCOMPARE(f.app->feed().state().news_count, 1);
     }
 

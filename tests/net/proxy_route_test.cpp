@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "net/http.h"
+#include "net/proxy_state.h"
 #include "relay/relay_api.h"
 #include "relay/stream.h"
 #include "support/log_capture.h"
@@ -79,7 +80,7 @@ class ThroughProxy : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!Tinyproxy::binary()) GTEST_SKIP() << NO_TINYPROXY;
-        saved_ = http::current_proxy();
+        saved_ = *proxy::in_force();
         restore_ = true;
         // None of the developer's own proxy settings reach these tests.
         for (const char* name :
@@ -93,7 +94,7 @@ class ThroughProxy : public ::testing::Test {
             handle->stop();
             EXPECT_TRUE(handle->wait_finished(30s));
         }
-        if (restore_) http::set_proxy(saved_);
+        if (restore_) proxy::set_in_force(saved_);
     }
 
     // The proxy chosen as start-up chooses it, from this value of the `proxy` key.

@@ -292,7 +292,7 @@ class NotifyAppTest : public QObject, ostrel::testing::NotificationRecorder {
         QTRY_COMPARE_WITH_TIMEOUT(feed.text(range_of("h1")), failed, LIMIT_MS);
 
         // A burst of two: the window at its first item, no article opened.
-        part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->show_text(QString());
+        part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->show_text(QString());
         leave(app);
         put(app, "news", news("h2"));
         for (int i = 0; i < 60; ++i) put(app, "news", news("more" + std::to_string(i), "neutro", 0));
@@ -306,7 +306,7 @@ class NotifyAppTest : public QObject, ostrel::testing::NotificationRecorder {
         QTRY_VERIFY_WITH_TIMEOUT(app.root()->isActiveWindow(), LIMIT_MS);
         QCOMPARE(activated.count(), 2);
         QVERIFY(feed.is_shown(range_of("h2").start));
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(), QString());
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->text(), QString());
         for (const auto& [n, e] : entries) QVERIFY(!e.expanded && !e.view_loading);
     }
 
@@ -322,12 +322,12 @@ class NotifyAppTest : public QObject, ostrel::testing::NotificationRecorder {
                             QStringLiteral("org.kde.StatusNotifierWatcher"));
         QTRY_VERIFY_WITH_TIMEOUT(!host.property("RegisteredStatusNotifierItems").toStringList().isEmpty(), LIMIT_MS);
 
-        app.set_conn_status("ok", "connected");
+        app.set_conn_status("ok", ostrel::feed::Connection::connected);
         leave(app);
         put(app, "news", news("t1", "positivo", 10));
         put(app, "news", news("t2", "positivo", 10));
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● conectado · 2 não lidas"));
-        app.set_conn_status("lost", "");
+        app.set_conn_status("lost", ostrel::feed::Connection::none);
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando… · 2 não lidas"));
         come_back(app);
         QCOMPARE(tray->tooltip(), QStringLiteral("OstrelMonitor\n● reconectando…"));

@@ -35,7 +35,7 @@ std::string config_for(const RelaySim& sim, Json extra) {
     return conf.dump();
 }
 
-QString status_text(const App& app) { return part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->text(); }
+QString status_text(const App& app) { return part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->text(); }
 
 QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(key)); }
 
@@ -103,7 +103,7 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(status_text(app), tr_key("status.device_conflict"), LIMIT_MS);
         QCOMPARE(f.dialogs.titles(), QStringList{tr_key("dlg.device_title")});
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->property("ostrel_fg").toString(),
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->property("ostrel_fg").toString(),
                  QStringLiteral("#c62828"));  // the fault colour
         QVERIFY(sim.requests("/api/stream").empty());
         QVERIFY(sim.requests("/api/news").empty());
@@ -212,7 +212,7 @@ class SignInUiTest : public QObject {
         App& app = *f.app;
         QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.titles().size(), 1, LIMIT_MS);
         QCOMPARE(status_text(app), tr_key("status.token_expired"));
-        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "lbl_status")->property("ostrel_fg").toString(),
+        QCOMPARE(part<ostrel::ui::ElidingLabel>(app.widgets(), "connection_line")->property("ostrel_fg").toString(),
                  QStringLiteral("#c62828"));
         QCOMPARE(part<QLabel>(app.widgets(), "lbl_token_info")->text(), tr_key("stat.token_expired"));
         QVERIFY(sim.requests("/api/stream").empty());
