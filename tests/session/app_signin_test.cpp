@@ -47,7 +47,7 @@ struct Controlled : ConfigRig {
         controller = std::make_unique<ostrel::relay::SessionController>(
             ostrel::relay::SessionController::Widgets{*root, *account}, conf,
             std::make_shared<ostrel::feed::SharedCredentials>(), ostrel::stream_sink(queue), AppFixture::fast_timing().stream,
-            [](const std::string&, const std::string&) {});
+            [](const std::string&, ostrel::feed::Connection) {});
     }
     std::string log_text() const { return log.text(); }
 
