@@ -96,13 +96,14 @@ void App::register_handlers() {
 // item is journalled, drawn or not.
 void App::route_news(const feed::FeedEvent& event) {
     const bool live = event.is(feed::events::NEWS);
-    const auto arrival = feed_->take_news(event.data, live);
+    const feed::NewsItem item(event.data);  // its fields read here, once, for every step below
+    const auto arrival = feed_->take_news(item, live);
     if (!arrival.fresh) return;
     if (arrival.drawn && live) {
-        announcer_->announce(event.data, arrival.headline);
-        notify_->on_live_item(event.data, arrival.headline);
+        announcer_->announce(item, arrival.headline);
+        notify_->on_live_item(item, arrival.headline);
     }
-    journal_->log_news(event.data);
+    journal_->log_news(item);
 }
 
 void App::render_feed_status(const feed::FeedEvent& event) {

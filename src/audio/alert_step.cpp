@@ -11,7 +11,7 @@ namespace ostrel::audio {
 
 AlertDecision decide_alert(const feed::NewsItem& item, bool live, bool financial) {
     if (!live) return {};
-    return {sound_for(feed::sentiment_of(item), feed::impact_of(item), financial), true};
+    return {sound_for(item.sentiment, item.impact, financial), true};
 }
 
 bool run_alert_step(AlertPlayer& alerts, SpeechPlayer* speech, const AlertDecision& decision,

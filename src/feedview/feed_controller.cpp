@@ -66,13 +66,13 @@ void FeedController::relabel() { undo_->relabel(); }
 
 bool FeedController::admits(const feed::NewsItem& item, bool arriving) const {
     if (!gate_.selection_admits(item)) return false;
-    return !arriving || feed::impact_of(item) >= gate_.impact_threshold();
+    return !arriving || item.impact >= gate_.impact_threshold();
 }
 
 FeedController::Arrival FeedController::take_news(const feed::NewsItem& item, bool live) {
     Arrival arrival;
-    if (!item.is_object()) return arrival;  // a data line whose JSON is not a record (null too)
-    arrival.fresh = feed_.remember_hash(feed::news_hash(item));
+    if (!item.is_record()) return arrival;  // a data line whose JSON is not a record (null too)
+    arrival.fresh = feed_.remember_hash(item.hash);
     if (!arrival.fresh) return arrival;
     if (!admits(item, true)) {
         if (!gate_.selection_admits(item)) {
@@ -94,20 +94,20 @@ std::string FeedController::insert_news(const feed::NewsItem& item, bool silent)
     feed_.remember_item(item);
 
     const int n = feed_.news_count;
-    const std::string sentiment = feed::sentiment_of(item);
+    const std::string& sentiment = item.sentiment;
     const std::string pfx = sentiment.substr(0, 3);
-    const int impact = feed::impact_of(item);
+    const Json& record = item.raw;
     const ItemLines lines{
-        .meta = meta_text(_sent_label(sentiment), impact, _fmt_ts_local(member(item, "ts"), feed_.local_offset)),
-        .headline = i18n::pick_field(item, "manchete"),
-        .summary = i18n::pick_field(item, "resumo"),
+        .meta = meta_text(_sent_label(sentiment), item.impact, _fmt_ts_local(member(record, "ts"), feed_.local_offset)),
+        .headline = i18n::pick_field(record, "manchete"),
+        .summary = i18n::pick_field(record, "resumo"),
         .analysis = {},
-        .tickers = tickers::item_tickers(item),
-        .source = field_text(item, "fonte"),
-        .link = std::string(unicode::trim(field_text(item, "link"))),
+        .tickers = tickers::item_tickers(record),
+        .source = field_text(record, "fonte"),
+        .link = std::string(unicode::trim(field_text(record, "link"))),
     };
     const ItemOwnTags own{[n](int i) { return asset_tag(n, i); }, source_tag(n)};
-    const std::string hash = feed::news_hash_trimmed(item);
+    const std::string& hash = item.hash_trimmed;
     auto& view = widgets_.feed;
     {
         auto edit = view.edit();

@@ -180,7 +180,7 @@ void SearchController::render_search_results(const std::string& q, const std::op
     view.scroll_to(0);
 }
 
-void SearchController::insert_search_item(TaggedTextView& view, const feed::NewsItem& item, int i) {
+void SearchController::insert_search_item(TaggedTextView& view, const Json& item, int i) {
     static const Json no_fields = Json::object();
     const Json& record = item.is_object() ? item : no_fields;
     const ItemLines lines{

@@ -56,7 +56,7 @@ class SearchController : public QObject {
     void close_search_window();
     void set_search_status(const std::string& text);
     void render_search_results(const std::string& q, const std::optional<Json>& reply);
-    void insert_search_item(TaggedTextView& view, const feed::NewsItem& item, int i);
+    void insert_search_item(TaggedTextView& view, const Json& item, int i);
     void copy_share_from_results(const std::string& hash);
 
     // A theme switch: the palette on the open results window and on those opened later.

@@ -201,7 +201,7 @@ void Journal::set_log_excel(bool enabled) { state_->excel_on = enabled; }
 void Journal::write_text(const std::string& text) const { append_file(options_.log_path, text); }
 
 void Journal::log_news(const feed::NewsItem& item) {
-    log_record([&] { return news_entry(item); }, [&] { return news_row(item); });
+    log_record([&] { return news_entry(item.raw); }, [&] { return news_row(item.raw); });
 }
 
 void Journal::log_quote(const feed::QuoteItem& item) {

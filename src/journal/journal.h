@@ -29,12 +29,12 @@ inline constexpr std::string_view LINE_END = platform::LINE_END;
 using StatusCallback = std::function<void(const std::string&)>;
 
 // The text journal entry of a news item: "---", the seven labelled fields, an empty line.
-std::string news_entry(const feed::NewsItem& item, std::string_view line_end = LINE_END);
+std::string news_entry(const Json& item, std::string_view line_end = LINE_END);
 // The text journal line of a quote: "[COTAÇÃO] 2025-03-14 13:05  5.12  5.14".
 std::string quote_line(const feed::QuoteItem& item, std::string_view line_end = LINE_END);
 
 // Workbook rows, one value per column of XLSX_COLUMNS.
-xlsx::Row news_row(const feed::NewsItem& item);
+xlsx::Row news_row(const Json& item);
 xlsx::Row quote_row(const feed::QuoteItem& item);
 xlsx::Row header_row();
 

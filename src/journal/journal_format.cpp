@@ -30,7 +30,7 @@ xlsx::Cell cell_of(const Json& record, std::string_view key) {
 
 }  // namespace
 
-std::string news_entry(const feed::NewsItem& item, std::string_view line_end) {
+std::string news_entry(const Json& item, std::string_view line_end) {
     std::string entry = "---";
     entry += line_end;
     for (std::string_view key : XLSX_COLUMNS) {
@@ -51,7 +51,7 @@ std::string quote_line(const feed::QuoteItem& item, std::string_view line_end) {
     return line;
 }
 
-xlsx::Row news_row(const feed::NewsItem& item) {
+xlsx::Row news_row(const Json& item) {
     xlsx::Row row;
     for (std::string_view key : XLSX_COLUMNS) row.push_back(cell_of(item, key));
     return row;

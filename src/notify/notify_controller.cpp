@@ -82,8 +82,7 @@ void NotifyController::on_live_item(const feed::NewsItem& item, const std::strin
     ++unread_;
     show_unread();
     if (notifier_ == nullptr || !hooks_.alerts(item) || !hooks_.notifications_on()) return;
-    Alert alert{feed::news_hash_trimmed(item),
-                alert_title(_sent_label(feed::sentiment_of(item)), feed::impact_of(item)), headline};
+    Alert alert{item.hash_trimmed, alert_title(_sent_label(item.sentiment), item.impact), headline};
     notifier_->show(burst_.add(std::move(alert), BurstGrouper::Clock::now()));
 }
 

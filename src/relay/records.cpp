@@ -1,21 +1,22 @@
 #include "relay/records.h"
 
 #include <cmath>
+#include <utility>
 
 #include "util/text.h"
 #include "util/unicode.h"
 
 namespace ostrel::feed {
 
-std::string news_hash(const NewsItem& item) {
+std::string news_hash(const Json& item) {
     if (!item.is_object()) return "";
     auto it = item.find("hash");
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string news_hash_trimmed(const NewsItem& item) { return std::string(unicode::trim(news_hash(item))); }
+std::string news_hash_trimmed(const Json& item) { return std::string(unicode::trim(news_hash(item))); }
 
-std::string sentiment_of(const NewsItem& item) {
+std::string sentiment_of(const Json& item) {
     std::string word = unicode::to_lower(field_text(item, "sentimento"));
     if (word == "negativo" || word == "positivo") return word;
     return "neutro";
@@ -41,7 +42,7 @@ std::optional<long long> whole_number_of(const Json& value) {
     }
 }
 
-int impact_of(const NewsItem& item) {
+int impact_of(const Json& item) {
     if (!item.is_object()) return 0;
     auto it = item.find("impacto");
     if (it == item.end()) return 0;
@@ -52,7 +53,7 @@ int impact_of(const NewsItem& item) {
     return static_cast<int>(*n);
 }
 
-std::vector<std::string> tags_of(const NewsItem& item) {
+std::vector<std::string> tags_of(const Json& item) {
     std::vector<std::string> tags;
     if (!item.is_object()) return tags;
     auto it = item.find("tags");
@@ -73,6 +74,14 @@ std::vector<std::string> tags_of(const NewsItem& item) {
     }
     return tags;
 }
+
+NewsItem::NewsItem(Json record)
+    : raw(std::move(record)),
+      hash(news_hash(raw)),
+      hash_trimmed(unicode::trim(hash)),
+      sentiment(sentiment_of(raw)),
+      impact(impact_of(raw)),
+      tags(tags_of(raw)) {}
 
 FeedEvent make_event(std::string type, Json data) { return FeedEvent{std::move(type), std::move(data), std::nullopt}; }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The records that travel from the relay to the window. A NewsItem or QuoteItem is
-// the JSON object the relay sent, kept whole; readers take fields by name with the
-// defaults below.
+// The records that travel from the relay to the window. A QuoteItem is the JSON object
+// the relay sent, kept whole; a NewsItem keeps it whole too, beside the fields the client
+// decides on, read once by the readers below when the item is made.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +11,6 @@
 
 namespace ostrel::feed {
 
-using NewsItem = Json;
 using QuoteItem = Json;
 
 // A language-neutral status from the stream thread: a message key and its values.
@@ -48,14 +47,16 @@ struct FeedEvent {
     bool is(EventKind kind) const { return type == kind.name; }
 };
 
+// The readers of a news record's fields, each with its defaults.
+
 // The item's hash as received ("" when absent or not text).
-std::string news_hash(const NewsItem& item);
+std::string news_hash(const Json& item);
 // The hash with surrounding blanks removed, as used in article and share addresses.
-std::string news_hash_trimmed(const NewsItem& item);
+std::string news_hash_trimmed(const Json& item);
 
 // "negativo", "positivo" or "neutro": the item's sentiment compared without regard to
 // case; any other word, or none, is "neutro".
-std::string sentiment_of(const NewsItem& item);
+std::string sentiment_of(const Json& item);
 
 // Reads a whole number the way impact scores are read: a JSON number (fractions
 // truncated toward zero), or text holding a base-10 whole number; absent, null and
@@ -63,11 +64,27 @@ std::string sentiment_of(const NewsItem& item);
 std::optional<long long> whole_number_of(const Json& value);
 
 // The item's impact; a value that does not read as a whole number counts as 0.
-int impact_of(const NewsItem& item);
+int impact_of(const Json& item);
 
 // The item's topic tag ids: a list of strings, or one comma-separated string (blanks
 // around each id removed, empty ids dropped). Any other type gives no tags.
-std::vector<std::string> tags_of(const NewsItem& item);
+std::vector<std::string> tags_of(const Json& item);
+
+// A news record and its fields read once (by the readers above). Made from any JSON value:
+// one that is not an object is kept as it is, with every field at its default.
+struct NewsItem {
+    NewsItem() = default;
+    NewsItem(Json record);  // NOLINT(google-explicit-constructor): every record reads the same way
+
+    Json raw;                       // as the relay sent it: what the journal writes
+    std::string hash;               // news_hash
+    std::string hash_trimmed;       // news_hash_trimmed
+    std::string sentiment;          // sentiment_of
+    int impact = 0;                 // impact_of
+    std::vector<std::string> tags;  // tags_of
+
+    bool is_record() const { return raw.is_object(); }
+};
 
 // FeedEvent helpers. The stream names the kinds it forwards from the wire by their text.
 FeedEvent make_event(EventKind kind, Json data = nullptr);

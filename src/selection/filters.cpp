@@ -267,9 +267,10 @@ std::optional<std::string> check(std::string_view sentence) {
 }
 
 std::string _haystack(const feed::NewsItem& item) {
-    std::string out = i18n::pick_field(item, "manchete");
-    for (const std::string& part : {i18n::pick_field(item, "resumo"), i18n::pick_field(item, "analise"),
-                                    field_text(item, "fonte"), field_text(item, "ativos"), tags_text(item)}) {
+    const Json& record = item.raw;
+    std::string out = i18n::pick_field(record, "manchete");
+    for (const std::string& part : {i18n::pick_field(record, "resumo"), i18n::pick_field(record, "analise"),
+                                    field_text(record, "fonte"), field_text(record, "ativos"), tags_text(record)}) {
         out += "  ";
         out += part;
     }

@@ -67,7 +67,7 @@ std::vector<std::string> tag_defaults(const Json& taxonomy) { return ids_with_fl
 std::vector<std::string> tag_financial_ids(const Json& taxonomy) { return ids_with_flag(taxonomy, "is_financial"); }
 
 std::vector<std::string> item_tag_ids(const feed::NewsItem& item) {
-    std::vector<std::string> ids = feed::tags_of(item);
+    std::vector<std::string> ids = item.tags;
     std::erase_if(ids, [](const std::string& id) { return id.empty(); });
     return ids;
 }
