@@ -165,14 +165,14 @@ void App::build_controllers() {
     strips_ = child_of<banners::StripsController>(
         w, w.strip_stack(), conf_, [this] { return selection_->has_financial_active(); },
         timing_.banner_every_ms);
-    session_ = child_of<relay::SessionController>(
-        w, relay::SessionController::Widgets{w, w.account_label()}, conf_, creds_, stream_sink(queue_), timing_.stream,
+    session_ = child_of<session::SessionController>(
+        w, session::SessionController::Widgets{w, w.account_label()}, conf_, creds_, stream_sink(queue_), timing_.stream,
         [this](const std::string& msg, feed::Connection state) { set_conn_status(msg, state); });
     const feedview::SearchBar& bar = w.search_area();
     search_ = child_of<feedview::SearchController>(
         w, feedview::SearchController::Widgets{w, *bar.entry, *bar.button, *bar.help, w.feed_view()}, conf_,
         credential_source_, prefs_.colors(), zoom_.get());
-    update_ = child_of<update::UpdateController>(w, w, conf_, creds_, timing_.executable);
+    update_ = child_of<updating::UpdateController>(w, w, conf_, creds_, timing_.executable);
     notify_ = child_of<notify::NotifyController>(
         w, w,
         notify::NotifyController::Hooks{

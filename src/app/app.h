@@ -33,14 +33,14 @@ class FeedController;
 class SearchController;
 class Zoom;
 }  // namespace ostrel::feedview
-namespace ostrel::update {
+namespace ostrel::updating {
 class UpdateController;
 }
 namespace ostrel::banners {
 class StripsController;
 class Strips;
 }  // namespace ostrel::banners
-namespace ostrel::relay {
+namespace ostrel::session {
 class SessionController;
 }
 namespace ostrel::notify {
@@ -103,7 +103,7 @@ class App : public QObject {
     const Preferences& preferences() const { return prefs_; }
     feedview::FeedController& feed() const { return *feed_; }
     banners::StripsController& strips_controller() const { return *strips_; }
-    relay::SessionController& session() const { return *session_; }
+    session::SessionController& session() const { return *session_; }
     feedview::SearchController& search() const { return *search_; }
     selection::SelectionController& selection_controller() const { return *selection_; }
     notify::NotifyController& notifications() const { return *notify_; }
@@ -143,8 +143,8 @@ class App : public QObject {
     feedview::FeedController* feed_ = nullptr;
     feedview::SearchController* search_ = nullptr;
     banners::StripsController* strips_ = nullptr;
-    relay::SessionController* session_ = nullptr;
-    update::UpdateController* update_ = nullptr;
+    session::SessionController* session_ = nullptr;
+    updating::UpdateController* update_ = nullptr;
     notify::NotifyController* notify_ = nullptr;
 };
 

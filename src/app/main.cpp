@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         // The install step takes and gives up the same lock as the guard; on POSIX the
         // lock belongs to the process, so it must be over before the guard takes it.
         const std::string exe = ostrel::paths::executable_path();
-        ostrel::update::UpdateController::maybe_finish_self_update(exe);
+        ostrel::updating::UpdateController::maybe_finish_self_update(exe);
         take_the_lock();
         ostrel::install::cleanup_leftover_new(exe);  // by the lock's holder: never another's download
         ostrel::ui::EndRequestWatch end_requests;  // SIGTERM and the session's end close as the window does

@@ -21,7 +21,7 @@
 #include "util/text.h"
 #include "util/unicode.h"
 
-namespace ostrel::relay {
+namespace ostrel::session {
 
 using ui::qs;
 
@@ -206,4 +206,4 @@ void SessionController::on_token_expired() {
     claim_and_start(token, field_text(conf_->snapshot(), "device_id"));
 }
 
-}  // namespace ostrel::relay
+}  // namespace ostrel::session

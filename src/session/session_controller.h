@@ -26,7 +26,7 @@ namespace ostrel::ui {
 class ElidingLabel;
 }
 
-namespace ostrel::relay {
+namespace ostrel::session {
 
 class SessionController : public QObject {
   public:
@@ -75,4 +75,4 @@ class SessionController : public QObject {
     ui::OwnedLink link_{this};
 };
 
-}  // namespace ostrel::relay
+}  // namespace ostrel::session

@@ -19,7 +19,7 @@
 #include "util/text.h"
 #include "util/version.h"
 
-namespace ostrel::update {
+namespace ostrel::updating {
 
 namespace {
 
@@ -111,4 +111,4 @@ void UpdateController::on_update_ready(const std::string& new_path) {
     QApplication::exit(0);
 }
 
-}  // namespace ostrel::update
+}  // namespace ostrel::updating

@@ -22,7 +22,7 @@ namespace ostrel::feed {
 class SharedCredentials;
 }
 
-namespace ostrel::update {
+namespace ostrel::updating {
 
 class UpdateController : public QObject {
   public:
@@ -59,4 +59,4 @@ class UpdateController : public QObject {
     ui::OwnedLink link_{this};
 };
 
-}  // namespace ostrel::update
+}  // namespace ostrel::updating

@@ -289,7 +289,7 @@ class FeedRenderTest : public QObject {
         QCOMPARE(rig.feed().actions().entries().begin()->first, 501);
         QCOMPARE(rig.feed().actions().entries().rbegin()->first, 2000);
         QCOMPARE(rig.feed().state().feed_items.size(), size_t{600});
-        QCOMPARE(rig.feed().state().feed_items.front()["hash"].get<std::string>(), std::string("p1401"));
+        QCOMPARE(rig.feed().state().feed_items.front().hash, std::string("p1401"));
     }
 
     void theOldestOf601RememberedItemsIsForgotten() {

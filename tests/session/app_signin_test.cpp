@@ -44,8 +44,8 @@ QString tr_key(const char* key) { return QString::fromStdString(ostrel::i18n::t(
 struct Controlled : ConfigRig {
     explicit Controlled(const Json& config) : ConfigRig(config) {
         root->show();
-        controller = std::make_unique<ostrel::relay::SessionController>(
-            ostrel::relay::SessionController::Widgets{*root, *account}, conf,
+        controller = std::make_unique<ostrel::session::SessionController>(
+            ostrel::session::SessionController::Widgets{*root, *account}, conf,
             std::make_shared<ostrel::feed::SharedCredentials>(), ostrel::stream_sink(queue), AppFixture::fast_timing().stream,
             [](const std::string&, ostrel::feed::Connection) {});
     }
@@ -54,7 +54,7 @@ struct Controlled : ConfigRig {
     LogCapture log;
     QLabel* account = new QLabel(root.get());
     std::shared_ptr<ostrel::EventQueue> queue = std::make_shared<ostrel::EventQueue>();
-    std::unique_ptr<ostrel::relay::SessionController> controller;
+    std::unique_ptr<ostrel::session::SessionController> controller;
 };
 
 }  // namespace

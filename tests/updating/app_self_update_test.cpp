@@ -96,14 +96,14 @@ struct Controlled : ConfigRig {
         : ConfigRig(Json::parse(config_json)) {
         root->show();
         controller =
-            std::make_unique<ostrel::update::UpdateController>(*root, conf, creds, std::move(executable));
+            std::make_unique<ostrel::updating::UpdateController>(*root, conf, creds, std::move(executable));
     }
     bool logged(const std::string& text) const { return log.has(text); }
 
     LogCapture log;
     DialogAnswerer dialogs;
     std::shared_ptr<ostrel::feed::SharedCredentials> creds = std::make_shared<ostrel::feed::SharedCredentials>();
-    std::unique_ptr<ostrel::update::UpdateController> controller;
+    std::unique_ptr<ostrel::updating::UpdateController> controller;
 };
 
 }  // namespace
