@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     ostrel::JsonFault fault = ostrel::JsonFault::none;
     auto fast = ostrel::parse_json_fast(text, &fault);
-    if (ostrel::feed::nests_deeper(text)) {
+    if (ostrel::nests_deeper(text)) {
         if (fast || fault != ostrel::JsonFault::too_deep) std::abort();
         return 0;
     }
