@@ -45,7 +45,7 @@ NotifyController::NotifyController(QWidget& window, Hooks hooks) : window_(windo
     if (tray_ != nullptr) {
         auto* messages = new TrayMessageNotifier(
             [tray = tray_](const QString& title, const QString& body) { tray->show_message(title, body); }, this);
-        connect(tray_, &Tray::message_clicked, messages, &TrayMessageNotifier::on_message_clicked);
+        connect(tray_, &Tray::message_clicked, messages, ui::guarded([messages] { messages->on_message_clicked(); }));
         notifier_ = messages;
     }
 #else
